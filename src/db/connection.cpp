@@ -1,0 +1,67 @@
+#include "db/connection.h"
+
+#include <map>
+
+namespace shipmap::db {
+
+namespace {
+std::map<std::string, DriverFactory>& registry() {
+    static std::map<std::string, DriverFactory> drivers;
+    return drivers;
+}
+}  // namespace
+
+void register_driver(const std::string& id, DriverFactory factory) {
+    registry()[id] = std::move(factory);
+}
+
+std::shared_ptr<Driver> find_driver(const std::string& id) {
+    auto it = registry().find(id);
+    return it == registry().end() ? nullptr : it->second();
+}
+
+Connection::~Connection() = default;
+
+FieldSpec Connection::map_type(std::string_view declared_type) const {
+    const SourceColumnType source = parse_declared_type(declared_type);
+    return map_column_type(mapping_rules_, source);
+}
+
+void Connection::open() { ensure_open(); }
+
+void Connection::close() { session_.reset(); }
+
+void Connection::ensure_open() {
+    if (!session_) connect_physical();
+}
+
+void Connection::reconnect() {
+    session_.reset();
+    connect_physical();
+}
+
+void Connection::connect_physical() {
+    if (!driver_) {
+        driver_ = find_driver(driver_id_);
+        if (!driver_) throw Error(0, "no database driver \"" + driver_id_ + "\"");
+    }
+    if (before_connect_) before_connect_(*this);
+    session_ = driver_->connect(params_);
+    ++connect_count_;
+    if (!after_connect_) return;
+    connecting_ = true;
+    try {
+        after_connect_(*this);
+    } catch (...) {
+        connecting_ = false;
+        session_.reset();
+        throw;
+    }
+    connecting_ = false;
+}
+
+void Connection::inject_connection_loss() {
+    if (session_) session_->simulate_loss();
+}
+
+}  // namespace shipmap::db

@@ -1,0 +1,67 @@
+#pragma once
+// The interface between Connection/Query and a database backend. A Driver opens physical
+// sessions; a Session prepares statements; a Cursor walks a result row by row.
+// Everything here runs on one thread; none of these objects is thread-safe.
+// Errors are db::Error; a lost physical connection is db::ConnectionLost.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/settings.h"
+#include "db/value.h"
+
+namespace shipmap::db {
+
+// A named parameter as bound by the caller.
+struct BoundParam {
+    std::string name;  // without the colon; matched without regard to case
+    FieldType type = FieldType::Unknown;
+    Value value;       // NULL when unset
+};
+
+struct ColumnInfo {
+    std::string name;
+    std::string declared_type;  // the database's declared type, "" when it has none
+};
+
+// Rows of one executed statement, read forward only. The accessors read the current row and
+// are valid after next() returned true.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual const std::vector<ColumnInfo>& columns() const = 0;
+    // Advances to the next row; false at the end.
+    virtual bool next() = 0;
+    virtual bool is_null(int column) const = 0;
+    // The value as the database holds it: NULL, integer, float, text or bytes.
+    virtual Value value(int column) const = 0;
+    // Fast typed reads of the current row (no allocation for text).
+    virtual std::int64_t int_value(int column) const = 0;
+    virtual double float_value(int column) const = 0;
+    // Text or bytes of the cell; valid until the next call to next().
+    virtual std::string_view text_value(int column) const = 0;
+};
+
+class Session {
+public:
+    virtual ~Session() = default;
+    // Runs a statement that returns rows. The cursor must not outlive the session.
+    virtual std::unique_ptr<Cursor> open(std::string_view sql, const std::vector<BoundParam>& params) = 0;
+    // Runs a statement for its effect (DML, DDL, a procedure call, a role change).
+    virtual void execute(std::string_view sql, const std::vector<BoundParam>& params) = 0;
+    // Test hook: from now on this physical connection behaves as lost.
+    virtual void simulate_loss() = 0;
+};
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual std::string id() const = 0;
+    // Opens a new physical session with the connection's settings (database, user name,
+    // password, ...). Throws db::Error when refused.
+    virtual std::unique_ptr<Session> connect(const Settings& settings) = 0;
+};
+
+}  // namespace shipmap::db

@@ -1,0 +1,361 @@
+#include "db/memtable.h"
+
+#include <cstring>
+#include <limits>
+
+#include "core/text.h"
+#include "db/error.h"
+
+namespace shipmap::db {
+
+namespace {
+
+int fixed_width(FieldType t) {
+    switch (t) {
+        case FieldType::Int8: return 1;
+        case FieldType::Int16: return 2;
+        case FieldType::Int32: return 4;
+        case FieldType::Int64:
+        case FieldType::Float:
+        case FieldType::DateTime: return 8;
+        default: return 0;
+    }
+}
+
+bool is_integer_type(FieldType t) {
+    return t == FieldType::Int8 || t == FieldType::Int16 || t == FieldType::Int32 ||
+           t == FieldType::Int64;
+}
+
+}  // namespace
+
+struct MemTable::Column {
+    struct Span {
+        std::uint32_t offset = 0, length = 0;
+    };
+
+    FieldType type = FieldType::Unknown;
+    int width = 0;
+    std::vector<unsigned char> fixed;  // rows * width bytes for numbers and date-times
+    std::vector<Span> spans;           // text and binary: a slice of `arena` per row
+    std::string arena;
+    std::vector<bool> nulls;
+    std::vector<Value> pending;        // values of an untyped field while loading
+
+    explicit Column(FieldType t) : type(t), width(fixed_width(t)) {}
+
+    void push_null() {
+        nulls.push_back(true);
+        if (width) fixed.insert(fixed.end(), static_cast<std::size_t>(width), 0);
+        if (type == FieldType::Text || type == FieldType::Blob) spans.push_back({});
+    }
+
+    void put_int(std::size_t row, std::int64_t v) {
+        unsigned char* p = fixed.data() + row * static_cast<std::size_t>(width);
+        switch (type) {
+            case FieldType::Int8: { auto x = static_cast<std::int8_t>(v); std::memcpy(p, &x, 1); break; }
+            case FieldType::Int16: { auto x = static_cast<std::int16_t>(v); std::memcpy(p, &x, 2); break; }
+            case FieldType::Int32: { auto x = static_cast<std::int32_t>(v); std::memcpy(p, &x, 4); break; }
+            default: std::memcpy(p, &v, 8);
+        }
+    }
+    void put_double(std::size_t row, double v) {
+        std::memcpy(fixed.data() + row * static_cast<std::size_t>(width), &v, 8);
+    }
+    std::int64_t get_int(std::size_t row) const {
+        const unsigned char* p = fixed.data() + row * static_cast<std::size_t>(width);
+        switch (type) {
+            case FieldType::Int8: { std::int8_t x; std::memcpy(&x, p, 1); return x; }
+            case FieldType::Int16: { std::int16_t x; std::memcpy(&x, p, 2); return x; }
+            case FieldType::Int32: { std::int32_t x; std::memcpy(&x, p, 4); return x; }
+            default: { std::int64_t x; std::memcpy(&x, p, 8); return x; }
+        }
+    }
+    double get_double(std::size_t row) const {
+        double x;
+        std::memcpy(&x, fixed.data() + row * static_cast<std::size_t>(width), 8);
+        return x;
+    }
+    Span store_text(std::string_view text) {
+        if (arena.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+            throw Error(0, "in-memory table: a text column exceeds 4 GiB");
+        Span s{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
+        arena.append(text);
+        return s;
+    }
+
+    // Appends a non-NULL value converted to the column's type.
+    void push(const Value& v) {
+        nulls.push_back(false);
+        if (width) fixed.insert(fixed.end(), static_cast<std::size_t>(width), 0);
+        const std::size_t row = nulls.size() - 1;
+        if (is_integer_type(type)) put_int(row, v.as_int());
+        else if (type == FieldType::Float) put_double(row, v.as_float());
+        else if (type == FieldType::DateTime) put_double(row, v.as_datetime().days);
+        else if (type == FieldType::Blob) spans.push_back(store_text(v.is_blob() ? v.as_blob().data : v.as_text()));
+        else spans.push_back(store_text(v.as_text()));
+    }
+
+    void set(std::size_t row, const Value& v) {
+        if (v.is_null()) {
+            nulls[row] = true;
+            return;
+        }
+        nulls[row] = false;
+        if (is_integer_type(type)) put_int(row, v.as_int());
+        else if (type == FieldType::Float) put_double(row, v.as_float());
+        else if (type == FieldType::DateTime) put_double(row, v.as_datetime().days);
+        else spans[row] = store_text(v.is_blob() ? v.as_blob().data : v.as_text());
+    }
+
+    Value get(std::size_t row) const {
+        if (nulls[row]) return Value();
+        if (is_integer_type(type)) return Value(get_int(row));
+        if (type == FieldType::Float) return Value(get_double(row));
+        if (type == FieldType::DateTime) return Value(DateTime{get_double(row)});
+        const Span s = spans[row];
+        std::string text = arena.substr(s.offset, s.length);
+        if (type == FieldType::Blob) return Value(Bytes{std::move(text)});
+        return Value(std::move(text));
+    }
+
+    void shrink() {
+        fixed.shrink_to_fit();
+        spans.shrink_to_fit();
+        arena.shrink_to_fit();
+        nulls.shrink_to_fit();
+        pending.clear();
+        pending.shrink_to_fit();
+    }
+};
+
+MemTable::MemTable() = default;
+MemTable::~MemTable() = default;
+
+MemTable::Column& MemTable::column(int index) { return columns_.at(static_cast<std::size_t>(index)); }
+const MemTable::Column& MemTable::column(int index) const {
+    return columns_.at(static_cast<std::size_t>(index));
+}
+
+void MemTable::define(std::vector<Field> fields) {
+    close();
+    fields_ = std::move(fields);
+    for (const Field& f : fields_) columns_.emplace_back(f.spec.type == FieldType::Unknown ? FieldType::Text : f.spec.type);
+    active_ = true;
+}
+
+void MemTable::append_row(const std::vector<Value>& values) {
+    if (values.size() != fields_.size()) throw Error(0, "in-memory table: wrong number of values");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].is_null()) columns_[i].push_null();
+        else columns_[i].push(values[i]);
+    }
+    ++rows_;
+    pos_ = rows_ - 1;
+    eof_ = bof_ = false;
+}
+
+void MemTable::load(Query& query) {
+    close();
+    if (!query.active()) query.open();
+    for (const FieldDef& f : query.fields()) {
+        fields_.push_back(Field{f.name, f.spec});
+        columns_.emplace_back(f.spec.type);
+    }
+    Cursor& cursor = query.cursor();
+    const int n = static_cast<int>(columns_.size());
+    while (!query.eof()) {
+        for (int i = 0; i < n; ++i) {
+            Column& c = columns_[static_cast<std::size_t>(i)];
+            if (c.type == FieldType::Unknown) {
+                c.pending.push_back(cursor.value(i));
+                continue;
+            }
+            if (cursor.is_null(i)) {
+                c.push_null();
+                continue;
+            }
+            c.nulls.push_back(false);
+            const std::size_t row = c.nulls.size() - 1;
+            switch (c.type) {
+                case FieldType::Text:
+                case FieldType::Blob: c.spans.push_back(c.store_text(cursor.text_value(i))); break;
+                case FieldType::Float:
+                    c.fixed.insert(c.fixed.end(), 8, 0);
+                    c.put_double(row, cursor.float_value(i));
+                    break;
+                case FieldType::DateTime: {
+                    c.fixed.insert(c.fixed.end(), 8, 0);
+                    const std::string_view text = cursor.text_value(i);
+                    auto d = core::parse_iso_datetime(text);
+                    if (!d) {
+                        throw Error(0, "field '" + fields_[static_cast<std::size_t>(i)].name + "': '" +
+                                           std::string(text) + "' is not a date");
+                    }
+                    c.put_double(row, d->days);
+                    break;
+                }
+                default:
+                    c.fixed.insert(c.fixed.end(), static_cast<std::size_t>(c.width), 0);
+                    c.put_int(row, cursor.int_value(i));
+            }
+        }
+        ++rows_;
+        query.next();
+    }
+    query.close();
+
+    // Type the untyped fields from their values.
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        Column& c = columns_[i];
+        if (c.type != FieldType::Unknown) {
+            c.shrink();
+            continue;
+        }
+        bool any_text = false, any_blob = false, any_float = false, any_int = false;
+        int max_len = 0;
+        for (const Value& v : c.pending) {
+            if (v.is_text()) {
+                any_text = true;
+                max_len = std::max(max_len, static_cast<int>(v.as_text().size()));
+            } else if (v.is_blob()) any_blob = true;
+            else if (v.is_float()) any_float = true;
+            else if (v.is_integer()) any_int = true;
+        }
+        FieldSpec spec;
+        if (any_text) {
+            spec = {FieldType::Text, max_len};
+            for (const Value& v : c.pending)
+                if (!v.is_null()) max_len = std::max(max_len, static_cast<int>(v.as_text().size()));
+            spec.size = max_len;
+        } else if (any_blob) spec = {FieldType::Blob, 0};
+        else if (any_float) spec = {FieldType::Float, 0};
+        else if (any_int) spec = {FieldType::Int64, 0};
+        else spec = {FieldType::Text, 0};
+        Column typed(spec.type);
+        for (const Value& v : c.pending) {
+            if (v.is_null()) typed.push_null();
+            else typed.push(v);
+        }
+        typed.shrink();
+        c = std::move(typed);
+        fields_[i].spec = spec;
+    }
+    active_ = true;
+    first();
+}
+
+void MemTable::close() {
+    fields_.clear();
+    columns_.clear();
+    rows_ = pos_ = 0;
+    eof_ = bof_ = true;
+    active_ = false;
+}
+
+void MemTable::first() {
+    pos_ = 0;
+    bof_ = true;
+    eof_ = rows_ == 0;
+}
+
+void MemTable::last() {
+    pos_ = rows_ ? rows_ - 1 : 0;
+    eof_ = true;
+    bof_ = rows_ == 0;
+    if (rows_) eof_ = false;
+}
+
+void MemTable::next() {
+    if (rows_ == 0 || pos_ + 1 >= rows_) {
+        eof_ = true;
+        return;
+    }
+    ++pos_;
+    bof_ = false;
+}
+
+void MemTable::prior() {
+    if (rows_ == 0 || pos_ == 0) {
+        bof_ = true;
+        return;
+    }
+    --pos_;
+    eof_ = false;
+}
+
+void MemTable::move_to(int record_no) {
+    if (record_no < 1 || static_cast<std::size_t>(record_no) > rows_)
+        throw Error(0, "record " + std::to_string(record_no) + " out of range");
+    pos_ = static_cast<std::size_t>(record_no - 1);
+    eof_ = bof_ = false;
+}
+
+int MemTable::field_index(std::string_view name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (core::iequals(fields_[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+MemTable::Field& MemTable::field_by_name(std::string_view name) {
+    const int i = field_index(name);
+    if (i < 0) throw Error(0, "field '" + std::string(name) + "' not found");
+    return fields_[static_cast<std::size_t>(i)];
+}
+
+void MemTable::check_row() const {
+    if (rows_ == 0) throw Error(0, "the in-memory table has no current row");
+}
+
+bool MemTable::is_null(int field) const {
+    check_row();
+    return column(field).nulls[pos_];
+}
+
+Value MemTable::value(int field) const {
+    check_row();
+    return column(field).get(pos_);
+}
+
+Value MemTable::value(std::string_view name) const {
+    const int i = field_index(name);
+    if (i < 0) throw Error(0, "field '" + std::string(name) + "' not found");
+    return value(i);
+}
+
+void MemTable::set_value(int field, const Value& v) {
+    check_row();
+    column(field).set(pos_, v);
+}
+
+void MemTable::set_value(std::string_view name, const Value& v) {
+    const int i = field_index(name);
+    if (i < 0) throw Error(0, "field '" + std::string(name) + "' not found");
+    set_value(i, v);
+}
+
+std::size_t MemTable::memory_bytes() const {
+    std::size_t total = sizeof(*this) + fields_.capacity() * sizeof(Field) +
+                        columns_.capacity() * sizeof(Column);
+    for (const Field& f : fields_) total += f.name.capacity();
+    for (const Column& c : columns_) {
+        total += c.fixed.capacity() + c.spans.capacity() * sizeof(Column::Span) +
+                 c.arena.capacity() + (c.nulls.capacity() + 7) / 8;
+    }
+    return total;
+}
+
+std::size_t MemTable::data_bytes() const {
+    std::size_t total = 0;
+    for (const Column& c : columns_) {
+        if (c.width) {
+            total += rows_ * static_cast<std::size_t>(c.width);
+        } else {
+            for (std::size_t r = 0; r < rows_; ++r)
+                if (!c.nulls[r]) total += c.spans[r].length;
+        }
+    }
+    return total;
+}
+
+}  // namespace shipmap::db

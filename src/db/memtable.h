@@ -1,0 +1,102 @@
+#pragma once
+// An in-memory table: every row of a query copied into memory, with typed fields, a cursor
+// and editable values. Storage is by column (numbers at their field width, text in one buffer
+// per column), so a table costs little more than the data it holds.
+//
+// Field types follow the query's fields. A field the database could not type (an expression
+// without a declared type) is typed from its values once every row is in: integer when every
+// value is an integer, float when any is a float, text (sized to the longest value) when any is
+// text, binary when any is binary, and text of length 0 when all are NULL.
+//
+// Cursor: record numbers start at 1; an empty table has record number 0 and is at eof and bof.
+// Not thread-safe; identity object.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/query.h"
+#include "db/value.h"
+
+namespace shipmap::db {
+
+// Update flags a data provider reads per field.
+enum ProviderFlag : unsigned {
+    kInUpdate = 1u << 0,  // written by generated INSERT and UPDATE statements
+    kInWhere = 1u << 1,   // compared in the WHERE clause of generated updates
+    kInKey = 1u << 2,     // part of the key that finds the row
+};
+
+class MemTable {
+public:
+    struct Field {
+        std::string name;
+        FieldSpec spec;
+        unsigned provider_flags = kInUpdate | kInWhere;
+        bool required = false;
+    };
+
+    MemTable();
+    MemTable(const MemTable&) = delete;
+    MemTable& operator=(const MemTable&) = delete;
+    ~MemTable();
+
+    // Runs `query` (opening it when it is not open), copies every row from its current row on,
+    // closes the query and positions on the first row. Replaces any previous content.
+    void load(Query& query);
+    // Defines an empty table (for tables filled by code).
+    void define(std::vector<Field> fields);
+    // Appends a row of values (one per field, converted to the field types) and moves to it.
+    void append_row(const std::vector<Value>& values);
+    void close();
+    bool active() const { return active_; }
+
+    // --- cursor
+    int record_count() const { return static_cast<int>(rows_); }
+    bool empty() const { return rows_ == 0; }
+    int record_no() const { return rows_ == 0 ? 0 : static_cast<int>(pos_) + 1; }
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Moves to a record number (1-based); throws db::Error when out of range.
+    void move_to(int record_no);
+
+    // --- fields
+    int field_count() const { return static_cast<int>(fields_.size()); }
+    const Field& field(int index) const { return fields_.at(static_cast<std::size_t>(index)); }
+    Field& field(int index) { return fields_.at(static_cast<std::size_t>(index)); }
+    // -1 when there is no such field (names compared without regard to case).
+    int field_index(std::string_view name) const;
+    // Throws db::Error ("field 'X' not found") when there is no such field.
+    Field& field_by_name(std::string_view name);
+
+    // --- the current row (throw db::Error when the table is empty)
+    bool is_null(int field) const;
+    Value value(int field) const;
+    Value value(std::string_view name) const;
+    void set_value(int field, const Value& value);
+    void set_value(std::string_view name, const Value& value);
+
+    // Bytes held by the table's storage, and the bytes of the data itself (numbers at their
+    // field width, date-times 8, text and binary their length).
+    std::size_t memory_bytes() const;
+    std::size_t data_bytes() const;
+
+private:
+    struct Column;
+    Column& column(int index);
+    const Column& column(int index) const;
+    void check_row() const;
+
+    std::vector<Field> fields_;
+    std::vector<Column> columns_;
+    std::size_t rows_ = 0;
+    std::size_t pos_ = 0;
+    bool eof_ = true, bof_ = true, active_ = false;
+};
+
+}  // namespace shipmap::db

@@ -1,0 +1,17 @@
+#pragma once
+// Finds the named parameters of an SQL text: a colon followed by letters, digits, '_', '$'
+// or '#' (":NAME", ":1"). Colons inside string literals ('...'), quoted identifiers ("..."),
+// line comments (-- ...) and block comments (/* ... */) are not parameters, nor is "::" or
+// the assignment ":=".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shipmap::db {
+
+// Parameter names in order of first appearance, each once (names compared without regard to
+// case; the first spelling is kept).
+std::vector<std::string> find_parameter_names(std::string_view sql);
+
+}  // namespace shipmap::db

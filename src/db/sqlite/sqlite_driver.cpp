@@ -1,0 +1,274 @@
+#include "db/sqlite/sqlite_driver.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+#include "core/text.h"
+#include "db/error.h"
+
+namespace shipmap::db::sqlite {
+
+namespace {
+
+bool is_lost(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
+}
+
+[[noreturn]] void throw_step_error(sqlite3* db, int code) {
+    const std::string message = db ? sqlite3_errmsg(db) : "unknown error";
+    if (is_lost(code)) throw ConnectionLost(code, "the connection to the database was lost: " + message);
+    throw Error(code, message);
+}
+
+// The statement and its cursor. Owns the sqlite3_stmt.
+class SqliteCursor : public Cursor {
+public:
+    // The cursor may outlive its session (a reconnection replaces the session): it keeps only the
+    // statement, which keeps a closed handle alive until it is finalized.
+    SqliteCursor(sqlite3_stmt* stmt, std::vector<ColumnInfo> columns)
+        : stmt_(stmt), columns_(std::move(columns)) {}
+    ~SqliteCursor() override { sqlite3_finalize(stmt_); }
+
+    const std::vector<ColumnInfo>& columns() const override { return columns_; }
+
+    bool next() override {
+        if (done_) return false;
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        done_ = true;
+        if (rc == SQLITE_DONE) return false;
+        throw_step_error(sqlite3_db_handle(stmt_), rc);
+    }
+    bool is_null(int c) const override { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+    Value value(int c) const override {
+        switch (sqlite3_column_type(stmt_, c)) {
+            case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, c)));
+            case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, c));
+            case SQLITE_TEXT: return Value(std::string(text_value(c)));
+            case SQLITE_BLOB: {
+                const void* p = sqlite3_column_blob(stmt_, c);
+                const int n = sqlite3_column_bytes(stmt_, c);
+                return Value(Bytes{std::string(static_cast<const char*>(p), static_cast<std::size_t>(n))});
+            }
+            default: return Value();
+        }
+    }
+    std::int64_t int_value(int c) const override {
+        if (sqlite3_column_type(stmt_, c) == SQLITE_FLOAT)
+            return static_cast<std::int64_t>(std::llround(sqlite3_column_double(stmt_, c)));
+        return sqlite3_column_int64(stmt_, c);
+    }
+    double float_value(int c) const override { return sqlite3_column_double(stmt_, c); }
+    std::string_view text_value(int c) const override {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, c));
+        const int n = sqlite3_column_bytes(stmt_, c);
+        return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+    }
+
+private:
+    sqlite3_stmt* stmt_;
+    std::vector<ColumnInfo> columns_;
+    bool done_ = false;
+};
+
+std::string bind_name(sqlite3_stmt* stmt, int index) {
+    const char* n = sqlite3_bind_parameter_name(stmt, index);
+    if (!n) return std::to_string(index);
+    return std::string(n + 1);  // drop ':', '@', '$' or '?'
+}
+
+}  // namespace
+
+// --- driver
+
+std::unique_ptr<Session> SqliteDriver::connect(const Settings& settings) {
+    const std::string file = settings.value_or(kDatabase, "");
+    if (file.empty()) throw Error(SQLITE_CANTOPEN, "no database file given (setting \"Database\")");
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = handle ? sqlite3_errmsg(handle) : "out of memory";
+        sqlite3_close_v2(handle);
+        throw Error(rc, "cannot open database \"" + file + "\": " + msg);
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(handle, 5000);
+    auto session = std::make_unique<SqliteSession>(*this, handle);
+    on_open(*session, settings);
+    return session;
+}
+
+void SqliteDriver::on_open(SqliteSession&, const Settings&) {}
+
+PreparedText SqliteDriver::rewrite(SqliteSession&, std::string_view text) {
+    PreparedText out;
+    out.sql = std::string(text);
+    return out;
+}
+
+void SqliteDriver::set_role(SqliteSession&, const std::string& role, const std::string&) {
+    throw Error(0, "roles are not supported by this database (role " + role + ")");
+}
+
+std::string SqliteDriver::describe_error(SqliteSession&, int, const std::string& message) {
+    return message;
+}
+
+// --- session
+
+SqliteSession::SqliteSession(SqliteDriver& driver, sqlite3* handle) : driver_(driver), handle_(handle) {}
+
+SqliteSession::~SqliteSession() {
+    state.reset();
+    if (handle_) sqlite3_close_v2(handle_);
+}
+
+void SqliteSession::check_alive() const {
+    if (!handle_) throw ConnectionLost(SQLITE_IOERR, "the connection to the database was lost");
+}
+
+void SqliteSession::fail(int code) {
+    if (!handle_) throw ConnectionLost(SQLITE_IOERR, "the connection to the database was lost");
+    std::string message = driver_.describe_error(*this, code, sqlite3_errmsg(handle_));
+    if (is_lost(code)) throw ConnectionLost(code, "the connection to the database was lost: " + message);
+    throw Error(code, message);
+}
+
+void SqliteSession::simulate_loss() {
+    if (handle_) sqlite3_close_v2(handle_);  // statements still open keep it alive until finalized
+    handle_ = nullptr;
+}
+
+namespace {
+
+sqlite3_stmt* prepare_one(SqliteSession& s, std::string_view sql, const char** tail) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(s.handle(), sql.data(), static_cast<int>(sql.size()), &stmt, tail);
+    if (rc != SQLITE_OK) s.fail(rc);
+    return stmt;
+}
+
+void bind_all(SqliteSession& s, sqlite3_stmt* stmt, const std::vector<BoundParam>& params,
+              bool empty_text_is_null) {
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = bind_name(stmt, i);
+        const BoundParam* p = nullptr;
+        for (const BoundParam& b : params)
+            if (core::iequals(b.name, name)) p = &b;
+        if (!p || (p->type == FieldType::Unknown && p->value.is_null())) {
+            sqlite3_finalize(stmt);
+            throw Error(0, "not all variables bound: no value for parameter :" + name);
+        }
+        int rc = SQLITE_OK;
+        const Value& v = p->value;
+        if (v.is_null()) {
+            rc = sqlite3_bind_null(stmt, i);
+        } else {
+            switch (p->type) {
+                case FieldType::Float: rc = sqlite3_bind_double(stmt, i, v.as_float()); break;
+                case FieldType::Int8:
+                case FieldType::Int16:
+                case FieldType::Int32:
+                case FieldType::Int64: rc = sqlite3_bind_int64(stmt, i, v.as_int()); break;
+                case FieldType::DateTime: {
+                    const std::string text = core::format_iso_datetime(v.as_datetime());
+                    rc = sqlite3_bind_text(stmt, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                case FieldType::Blob: {
+                    const std::string& b = v.as_blob().data;
+                    rc = sqlite3_bind_blob(stmt, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const std::string text = v.as_text();
+                    if (text.empty() && empty_text_is_null)
+                        rc = sqlite3_bind_null(stmt, i);
+                    else
+                        rc = sqlite3_bind_text(stmt, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            try {
+                s.fail(rc);
+            } catch (...) {
+                sqlite3_finalize(stmt);
+                throw;
+            }
+        }
+    }
+}
+
+bool only_blanks(const char* p) {
+    if (!p) return true;
+    for (; *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') return false;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Cursor> SqliteSession::open(std::string_view sql, const std::vector<BoundParam>& params) {
+    check_alive();
+    PreparedText text = driver_.rewrite(*this, sql);
+    if (text.kind != PreparedText::Kind::Sql) throw Error(0, "the statement returns no rows");
+    const char* tail = nullptr;
+    sqlite3_stmt* stmt = prepare_one(*this, text.sql, &tail);
+    if (!stmt) throw Error(0, "empty statement");
+    if (!only_blanks(tail)) {
+        sqlite3_finalize(stmt);
+        throw Error(0, "only one statement can return rows");
+    }
+    if (sqlite3_column_count(stmt) == 0) {
+        sqlite3_finalize(stmt);
+        throw Error(0, "the statement returns no rows");
+    }
+    bind_all(*this, stmt, params, driver_.empty_text_is_null());
+    std::vector<ColumnInfo> columns;
+    const int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo c;
+        c.name = sqlite3_column_name(stmt, i);
+        if (const char* d = sqlite3_column_decltype(stmt, i)) c.declared_type = d;
+        else if (static_cast<std::size_t>(i) < text.column_types.size()) c.declared_type = text.column_types[static_cast<std::size_t>(i)];
+        columns.push_back(std::move(c));
+    }
+    return std::make_unique<SqliteCursor>(stmt, std::move(columns));
+}
+
+void SqliteSession::execute(std::string_view sql, const std::vector<BoundParam>& params) {
+    check_alive();
+    PreparedText text = driver_.rewrite(*this, sql);
+    if (text.kind == PreparedText::Kind::SetRole) {
+        driver_.set_role(*this, text.role, text.role_password);
+        return;
+    }
+    std::string_view rest = text.sql;
+    while (!rest.empty()) {
+        const char* tail = nullptr;
+        sqlite3_stmt* stmt = prepare_one(*this, rest, &tail);
+        rest = tail ? rest.substr(static_cast<std::size_t>(tail - rest.data())) : std::string_view();
+        if (!stmt) continue;  // blanks or a comment
+        bind_all(*this, stmt, params, driver_.empty_text_is_null());
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            try {
+                fail(rc);
+            } catch (...) {
+                sqlite3_finalize(stmt);
+                throw;
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+}  // namespace shipmap::db::sqlite
