@@ -39,7 +39,7 @@ test: deps
 bench: deps
 	@cmake -S . -B $(BENCHBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSHIPMAP_TESTS=OFF -DSHIPMAP_BENCH=ON >/dev/null
 	@cmake --build $(BENCHBUILD) -j $(JOBS)
-	@for b in $(BENCHBUILD)/bench/*_bench; do echo "== $$(basename $$b)"; $$b || exit 1; done
+	@for b in $$(find $(BENCHBUILD) -name "*_bench" -type f -perm -u+x | sort); do echo "== $$(basename $$b)"; $$b || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD)

@@ -27,14 +27,15 @@ class SqliteCursor : public Cursor {
 public:
     // The cursor may outlive its session (a reconnection replaces the session): it keeps only the
     // statement, which keeps a closed handle alive until it is finalized.
-    SqliteCursor(sqlite3_stmt* stmt, std::vector<ColumnInfo> columns)
-        : stmt_(stmt), columns_(std::move(columns)) {}
+    SqliteCursor(sqlite3_stmt* stmt, std::vector<ColumnInfo> columns, std::shared_ptr<bool> alive)
+        : stmt_(stmt), columns_(std::move(columns)), alive_(std::move(alive)) {}
     ~SqliteCursor() override { sqlite3_finalize(stmt_); }
 
     const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
     bool next() override {
         if (done_) return false;
+        if (!*alive_) throw ConnectionLost(SQLITE_IOERR, "the connection to the database was lost");
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         done_ = true;
@@ -70,6 +71,7 @@ public:
 private:
     sqlite3_stmt* stmt_;
     std::vector<ColumnInfo> columns_;
+    std::shared_ptr<bool> alive_;
     bool done_ = false;
 };
 
@@ -114,6 +116,8 @@ void SqliteDriver::set_role(SqliteSession&, const std::string& role, const std::
     throw Error(0, "roles are not supported by this database (role " + role + ")");
 }
 
+void SqliteDriver::on_close(SqliteSession&) {}
+
 std::string SqliteDriver::describe_error(SqliteSession&, int, const std::string& message) {
     return message;
 }
@@ -123,8 +127,16 @@ std::string SqliteDriver::describe_error(SqliteSession&, int, const std::string&
 SqliteSession::SqliteSession(SqliteDriver& driver, sqlite3* handle) : driver_(driver), handle_(handle) {}
 
 SqliteSession::~SqliteSession() {
+    close_handle();
     state.reset();
-    if (handle_) sqlite3_close_v2(handle_);
+}
+
+void SqliteSession::close_handle() {
+    *alive_ = false;
+    if (!handle_) return;
+    driver_.on_close(*this);
+    sqlite3_close_v2(handle_);  // statements still open keep it until they are finalized
+    handle_ = nullptr;
 }
 
 void SqliteSession::check_alive() const {
@@ -138,10 +150,7 @@ void SqliteSession::fail(int code) {
     throw Error(code, message);
 }
 
-void SqliteSession::simulate_loss() {
-    if (handle_) sqlite3_close_v2(handle_);  // statements still open keep it alive until finalized
-    handle_ = nullptr;
-}
+void SqliteSession::simulate_loss() { close_handle(); }
 
 namespace {
 
@@ -205,6 +214,25 @@ void bind_all(SqliteSession& s, sqlite3_stmt* stmt, const std::vector<BoundParam
     }
 }
 
+// The declared type a column echoing a bound parameter gets from the parameter's type.
+std::string declared_type_of_param(const std::vector<BoundParam>& params, const std::string& name) {
+    for (const BoundParam& p : params) {
+        if (!core::iequals(p.name, name)) continue;
+        switch (p.type) {
+            case FieldType::DateTime: return "DATE";
+            case FieldType::Float: return "NUMBER";
+            case FieldType::Int8:
+            case FieldType::Int16:
+            case FieldType::Int32: return "NUMBER(9)";
+            case FieldType::Int64: return "NUMBER(18)";
+            case FieldType::Text: return "VARCHAR2(4000)";
+            case FieldType::Blob: return "BLOB";
+            default: return "";
+        }
+    }
+    return "";
+}
+
 bool only_blanks(const char* p) {
     if (!p) return true;
     for (; *p; ++p)
@@ -235,11 +263,15 @@ std::unique_ptr<Cursor> SqliteSession::open(std::string_view sql, const std::vec
     for (int i = 0; i < n; ++i) {
         ColumnInfo c;
         c.name = sqlite3_column_name(stmt, i);
+        const auto index = static_cast<std::size_t>(i);
         if (const char* d = sqlite3_column_decltype(stmt, i)) c.declared_type = d;
-        else if (static_cast<std::size_t>(i) < text.column_types.size()) c.declared_type = text.column_types[static_cast<std::size_t>(i)];
+        else if (index < text.column_types.size()) c.declared_type = text.column_types[index];
+        if (c.declared_type.empty() && index < text.column_parameters.size() &&
+            !text.column_parameters[index].empty())
+            c.declared_type = declared_type_of_param(params, text.column_parameters[index]);
         columns.push_back(std::move(c));
     }
-    return std::make_unique<SqliteCursor>(stmt, std::move(columns));
+    return std::make_unique<SqliteCursor>(stmt, std::move(columns), alive_);
 }
 
 void SqliteSession::execute(std::string_view sql, const std::vector<BoundParam>& params) {

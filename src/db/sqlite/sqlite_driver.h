@@ -32,6 +32,9 @@ struct PreparedText {
     // Declared types of the result columns where the rewriter knows them ("" unknown); used
     // for columns SQLite reports without a declared type.
     std::vector<std::string> column_types;
+    // For a result column that echoes a bound parameter, the parameter's name ("" otherwise): the
+    // column takes the type of the value bound to it.
+    std::vector<std::string> column_parameters;
     std::string role, role_password;  // Kind::SetRole
 };
 
@@ -48,6 +51,9 @@ public:
     virtual PreparedText rewrite(SqliteSession& session, std::string_view text);
     // Enables a role; the default refuses (plain SQLite has no roles).
     virtual void set_role(SqliteSession& session, const std::string& role, const std::string& password);
+    // Runs before a session's handle is closed (also when the loss is simulated): release
+    // whatever the session prepared on it.
+    virtual void on_close(SqliteSession& session);
     // The message for a failed SQLite call; the default is SQLite's own message.
     virtual std::string describe_error(SqliteSession& session, int code, const std::string& message);
     // True when a bound empty text is NULL (Oracle's rule). Default false.
@@ -73,9 +79,13 @@ public:
 
 private:
     void check_alive() const;
+    void close_handle();
 
     SqliteDriver& driver_;
     sqlite3* handle_;
+    // Shared with the session's cursors: false once the handle is closed, so a cursor left open
+    // across a lost connection fails instead of stepping on a closed handle.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace shipmap::db::sqlite

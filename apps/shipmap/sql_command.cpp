@@ -1,0 +1,203 @@
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands.h"
+#include "core/datetime.h"
+#include "db/error.h"
+#include "db/oracle/translate.h"
+#include "db/query.h"
+#include "plantdb/plant_driver.h"
+#include "session/connection_setup.h"
+
+namespace shipmap::cli {
+
+namespace {
+
+struct SqlOptions {
+    std::string db, user, company, file;
+    std::vector<std::pair<std::string, std::string>> binds;
+    bool explain = false;
+};
+
+SqlOptions parse(const Args& args) {
+    SqlOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--db") o.db = value();
+        else if (a == "--user") o.user = value();
+        else if (a == "--company") o.company = value();
+        else if (a == "--explain") o.explain = true;
+        else if (a == "--set") {
+            const std::string& v = value();
+            const auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) throw std::invalid_argument("--set needs NAME=VALUE, not \"" + v + "\"");
+            o.binds.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (!a.empty() && a[0] == '-' && a != "-") throw std::invalid_argument("unknown option " + a);
+        else if (o.file.empty()) o.file = a;
+        else throw std::invalid_argument("more than one SQLFILE given");
+    }
+    if (!o.explain && (o.db.empty() || o.user.empty())) throw std::invalid_argument("--db and --user are required");
+    return o;
+}
+
+bool is_number(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && text.find_first_of("0123456789") != std::string::npos &&
+           text.find_first_of("xXnN") == std::string::npos;  // no hex, inf or nan
+}
+
+// VALUE forms: 12 or 12.5 (float), 'text' (text, '' inside for a quote), date:YYYY-MM-DD[ HH:MM:SS]
+// (date-time), null (an empty text).
+void bind(db::Param& p, const std::string& v) {
+    if (v == "null") {
+        p.set_null(db::FieldType::Text);
+    } else if (v.rfind("date:", 0) == 0) {
+        auto d = core::parse_iso_datetime(v.substr(5));
+        if (!d) throw std::invalid_argument("bad date \"" + v.substr(5) + "\" for :" + p.name() + " (use YYYY-MM-DD or YYYY-MM-DD HH:MM:SS)");
+        p.set_datetime(*d);
+    } else if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') {
+        std::string text;
+        for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+            text += v[i];
+            if (v[i] == '\'' && i + 2 < v.size() && v[i + 1] == '\'') ++i;
+        }
+        p.set_text(text);
+    } else if (is_number(v)) {
+        p.set_float(std::strtod(v.c_str(), nullptr));
+    } else {
+        throw std::invalid_argument("cannot read the value \"" + v + "\" for :" + p.name() +
+                                    " (use 12, 12.5, 'text', date:YYYY-MM-DD or null)");
+    }
+}
+
+// The password from SHIPMAP_PASSWORD, else asked on the terminal without echo.
+std::string password() {
+    if (const char* p = std::getenv("SHIPMAP_PASSWORD"); p && *p) return p;
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty) throw std::runtime_error("no password: set SHIPMAP_PASSWORD or run on a terminal");
+    std::fputs("password: ", tty);
+    std::fflush(tty);
+    const int fd = fileno(tty);
+    termios old{};
+    const bool is_tty = tcgetattr(fd, &old) == 0;
+    if (is_tty) {
+        termios quiet = old;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    int c;
+    while ((c = std::fgetc(tty)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (is_tty) tcsetattr(fd, TCSAFLUSH, &old);
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    return line;
+}
+
+std::string csv_value(const db::Value& v, db::FieldType type) {
+    if (v.is_null()) return "";
+    if (type == db::FieldType::DateTime || v.is_datetime()) return core::format_iso_datetime(v.as_datetime());
+    return csv_field(v.as_text());  // numbers in their shortest form, '.' as the separator
+}
+
+}  // namespace
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    SqlOptions o;
+    try {
+        o = parse(args);
+    } catch (const std::invalid_argument& e) {
+        err << "shipmap sql: " << e.what() << "\n";
+        return 2;
+    }
+    try {
+        std::string text;
+        if (o.file.empty() || o.file == "-") {
+            std::ostringstream s;
+            s << in.rdbuf();
+            text = s.str();
+        } else {
+            std::ifstream f(o.file, std::ios::binary);
+            if (!f) throw std::runtime_error("cannot read " + o.file);
+            std::ostringstream s;
+            s << f.rdbuf();
+            text = s.str();
+        }
+        // A trailing ';' ends a statement in a file but is not part of Oracle SQL.
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
+        if (!text.empty() && text.back() == ';' && text.rfind("END;") != text.size() - 4 &&
+            text.rfind("end;") != text.size() - 4)
+            text.pop_back();
+
+        const db::oracle::Translation translation = db::oracle::translate(text);
+        if (o.explain) {
+            if (translation.kind == db::oracle::StatementKind::SetRole) out << "-- SET ROLE " << translation.role << " (checked by the database)\n";
+            else out << translation.sql << "\n";
+            return 0;
+        }
+
+        plantdb::register_plant_driver();
+        db::Connection connection;
+        connection.set_driver_id(plantdb::kPlantDriverId);
+        session::configure_main_connection(connection);
+        connection.params().set(db::kDatabase, o.db);
+        connection.params().set(db::kUserName, o.user);
+        connection.params().set(db::kPassword, password());
+        if (!o.company.empty()) connection.params().set(session::kDefaultCompanySetting, o.company);
+        connection.open();
+
+        db::Query q(connection);
+        q.set_sql(text);
+        for (const auto& [name, value] : o.binds) {
+            db::Param* p = q.find_param(name);
+            if (!p) throw std::invalid_argument("the statement has no parameter :" + name);
+            bind(*p, value);
+        }
+        if (translation.kind != db::oracle::StatementKind::Query) {
+            q.execute();
+            return 0;
+        }
+        q.open();
+        for (int i = 0; i < q.field_count(); ++i) out << (i ? "," : "") << csv_field(q.fields()[static_cast<std::size_t>(i)].name);
+        out << "\r\n";
+        for (; !q.eof(); q.next()) {
+            for (int i = 0; i < q.field_count(); ++i)
+                out << (i ? "," : "") << csv_value(q.value(i), q.fields()[static_cast<std::size_t>(i)].spec.type);
+            out << "\r\n";
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        err << "shipmap sql: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace shipmap::cli

@@ -1,0 +1,159 @@
+#include "plantdb/plant_driver.h"
+
+#include <sqlite3.h>
+
+#include "core/text.h"
+#include "db/connection.h"
+#include "db/error.h"
+#include "plantdb/security.h"
+
+namespace shipmap::plantdb {
+
+namespace {
+
+constexpr std::size_t kCacheLimit = 512;
+const std::string kLogonDenied = "ORA-01017: invalid username/password; logon denied";
+
+bool has_prefix(const char* name, std::string_view prefix) {
+    if (!name) return false;
+    const std::string_view n(name);
+    return n.size() >= prefix.size() && core::iequals(n.substr(0, prefix.size()), prefix);
+}
+
+// Runs while SQLite prepares a statement: refuses the security tables always and the plant's
+// objects until the application role is enabled.
+int authorize(void* data, int action, const char* a1, const char* a2, const char*, const char*) {
+    auto* state = static_cast<PlantSessionState*>(data);
+    if (state->internal) return SQLITE_OK;
+    const char* object = action == SQLITE_FUNCTION ? a2 : a1;
+    if (has_prefix(object, "SHIPMAP_SECURITY")) {
+        state->denied_object = object;
+        return SQLITE_DENY;
+    }
+    if (has_prefix(object, "TELVA") && !state->application_role_enabled()) {
+        state->denied_object = object;
+        return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
+// Reads one text column of one row with the access checks bypassed; nothing when no row.
+std::optional<std::string> read_one(sqlite3* db, PlantSessionState& state, const char* sql,
+                                    std::string_view key1, std::string_view key2 = {}) {
+    state.internal = true;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    state.internal = false;
+    if (rc != SQLITE_OK) throw db::Error(rc, "this file is not a plant database: " + std::string(sqlite3_errmsg(db)));
+    sqlite3_bind_text(stmt, 1, key1.data(), static_cast<int>(key1.size()), SQLITE_TRANSIENT);
+    if (!key2.empty()) sqlite3_bind_text(stmt, 2, key2.data(), static_cast<int>(key2.size()), SQLITE_TRANSIENT);
+    std::optional<std::string> out;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw db::Error(rc, sqlite3_errmsg(db));
+    return out;
+}
+
+}  // namespace
+
+bool PlantSessionState::application_role_enabled() const { return enabled_role == kApplicationRole; }
+
+void PlantSessionState::finalize_statements() {
+    for (auto& [text, stmt] : statements) sqlite3_finalize(stmt);
+    statements.clear();
+}
+
+void PlantDriver::on_close(db::sqlite::SqliteSession& session) {
+    if (session.state) state_of(session).finalize_statements();
+}
+
+PlantSessionState& PlantDriver::state_of(db::sqlite::SqliteSession& session) {
+    return *static_cast<PlantSessionState*>(session.state.get());
+}
+
+void PlantDriver::on_open(db::sqlite::SqliteSession& session, const db::Settings& settings) {
+    auto state = std::make_shared<PlantSessionState>();
+    session.state = state;
+    sqlite3* db = session.handle();
+    state->user = core::to_upper_ascii(core::trim(settings.value_or(db::kUserName, "")));
+    const std::string password = settings.value_or(db::kPassword, "");
+    if (state->user.empty() || password.empty()) throw db::Error(1017, kLogonDenied);
+    const auto hash = read_one(db, *state, "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\" WHERE NAME = ?",
+                               state->user);
+    if (!hash || !verify_password(password, *hash)) throw db::Error(1017, kLogonDenied);
+
+    sqlite3_set_authorizer(db, authorize, state.get());
+    try {
+        PlantSessionState* raw = state.get();
+        db::oracle::register_runtime(db, [raw] { return raw->user; });
+        register_routines(db, raw);
+    } catch (const std::runtime_error& e) {
+        throw db::Error(0, e.what());
+    }
+}
+
+db::sqlite::PreparedText PlantDriver::rewrite(db::sqlite::SqliteSession&, std::string_view text) {
+    const std::string key(text);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) {
+        db::oracle::Translation t;
+        try {
+            t = db::oracle::translate(text);
+        } catch (const db::oracle::TranslateError& e) {
+            throw db::Error(0, std::string("cannot translate the statement: ") + e.what());
+        }
+        if (cache_.size() >= kCacheLimit) cache_.clear();
+        // A role password is never kept beyond this call.
+        if (t.kind == db::oracle::StatementKind::SetRole) {
+            db::sqlite::PreparedText out;
+            out.kind = db::sqlite::PreparedText::Kind::SetRole;
+            out.role = std::move(t.role);
+            out.role_password = std::move(t.role_password);
+            return out;
+        }
+        it = cache_.emplace(key, std::move(t)).first;
+    }
+    const db::oracle::Translation& t = it->second;
+    db::sqlite::PreparedText out;
+    out.sql = t.sql;
+    for (const auto& c : t.columns) {
+        out.column_types.push_back(c.declared_type);
+        out.column_parameters.push_back(c.parameter);
+    }
+    return out;
+}
+
+void PlantDriver::set_role(db::sqlite::SqliteSession& session, const std::string& role,
+                           const std::string& password) {
+    PlantSessionState& state = state_of(session);
+    const std::string name = core::to_upper_ascii(role);
+    const std::string refused = "ORA-01924: role '" + name + "' not granted or does not exist";
+    const auto granted = read_one(session.handle(), state,
+                                  "SELECT ROLE FROM \"SHIPMAP_SECURITY.ROLE_GRANTS\" WHERE ROLE = ? AND USER_NAME = ?",
+                                  name, state.user);
+    if (!granted) throw db::Error(1924, refused);
+    const auto hash = read_one(session.handle(), state,
+                               "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.ROLES\" WHERE NAME = ?", name);
+    if (!hash) throw db::Error(1924, refused);
+    if (!verify_password(password, *hash))
+        throw db::Error(1979, "ORA-01979: missing or invalid password for role '" + name + "'");
+    state.enabled_role = name;
+}
+
+std::string PlantDriver::describe_error(db::sqlite::SqliteSession& session, int code, const std::string& message) {
+    if ((code & 0xff) == SQLITE_AUTH && session.state) {
+        const PlantSessionState& state = state_of(session);
+        if (has_prefix(state.denied_object.c_str(), "SHIPMAP_SECURITY"))
+            return "ORA-00942: table or view does not exist";
+        return "ORA-01031: insufficient privileges on " + state.denied_object + ": the role " +
+               std::string(kApplicationRole) + " is not enabled in this session";
+    }
+    return message;
+}
+
+void register_plant_driver() {
+    db::register_driver(kPlantDriverId, [] { return std::make_shared<PlantDriver>(); });
+}
+
+}  // namespace shipmap::plantdb

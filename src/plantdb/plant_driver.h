@@ -1,0 +1,65 @@
+#pragma once
+// The embedded plant database as a database driver: an SQLite file made by `shipmap sample-db`
+// that answers the library's Oracle statements.
+//
+// Settings: "Database" (the file), "User_Name" and "Password" (checked against the file's users).
+// Every statement is translated from Oracle SQL (db/oracle) before SQLite sees it, translations
+// are cached by text, SET ROLE is checked against the file's roles, and the stored routines of the
+// plant (TELVA.PKG_TELVA.SET_EMPRESA, ...) are functions of each session. A bound empty text is
+// NULL, as in Oracle.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "db/oracle/translate.h"
+#include "db/sqlite/sqlite_driver.h"
+
+struct sqlite3_stmt;
+
+namespace shipmap::plantdb {
+
+inline constexpr const char* kPlantDriverId = "Plant";
+
+// What a session of the plant database knows about itself.
+struct PlantSessionState {
+    std::string user;           // upper case
+    std::string enabled_role;   // "" until SET ROLE succeeds
+    bool nls_set = false;       // TELVA.SET_NLS_PARAMETERS ran
+    double company = 0;         // TELVA.PKG_TELVA's current company; 0 after connecting
+    bool internal = false;      // the driver's own statements bypass the access checks
+    std::string denied_object;  // the last object the access check refused
+
+    bool application_role_enabled() const;
+
+    // Statements the routines prepared once on this session's handle, by their text.
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    void finalize_statements();
+    ~PlantSessionState() { finalize_statements(); }
+};
+
+class PlantDriver : public db::sqlite::SqliteDriver {
+public:
+    std::string id() const override { return kPlantDriverId; }
+
+    void on_open(db::sqlite::SqliteSession& session, const db::Settings& settings) override;
+    db::sqlite::PreparedText rewrite(db::sqlite::SqliteSession& session, std::string_view text) override;
+    void set_role(db::sqlite::SqliteSession& session, const std::string& role,
+                  const std::string& password) override;
+    std::string describe_error(db::sqlite::SqliteSession& session, int code, const std::string& message) override;
+    void on_close(db::sqlite::SqliteSession& session) override;
+    bool empty_text_is_null() const override { return true; }
+
+    static PlantSessionState& state_of(db::sqlite::SqliteSession& session);
+
+private:
+    std::unordered_map<std::string, db::oracle::Translation> cache_;
+};
+
+// Makes "Plant" available to db::Connection::set_driver_id().
+void register_plant_driver();
+
+// Registers the plant's stored routines on a session's handle (called by PlantDriver::on_open).
+void register_routines(sqlite3* db, PlantSessionState* state);
+
+}  // namespace shipmap::plantdb

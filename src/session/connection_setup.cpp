@@ -1,0 +1,47 @@
+#include "session/connection_setup.h"
+
+#include <charconv>
+#include <string>
+
+#include "core/text.h"
+#include "db/query.h"
+#include "core/deployment.h"
+
+namespace shipmap::session {
+
+void configure_main_connection(db::Connection& connection) {
+    connection.set_fetch_rows(300);
+    connection.set_auto_reconnect(true);
+    connection.mapping_rules() = db::standard_mapping_rules();
+    connection.set_after_connect(after_connect_main);
+}
+
+double default_company(const db::Settings& settings) {
+    std::string text = core::trim(settings.value_or(kDefaultCompanySetting, ""));
+    for (char& c : text)
+        if (c == ',') c = '.';
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+void after_connect_main(db::Connection& connection) {
+    db::Query q(connection);
+    // The role password goes into the statement text only; the text is dropped right after.
+    q.set_sql("SET ROLE TELVA_USER IDENTIFIED BY " + core::role_password_setting());
+    try {
+        q.execute();
+    } catch (...) {
+        q.clear_sql();
+        throw;
+    }
+    q.clear_sql();
+    q.set_sql("BEGIN TELVA.SET_NLS_PARAMETERS; END;");
+    q.execute();
+    q.set_sql("BEGIN TELVA.PKG_TELVA.SET_EMPRESA(:empresa); END;");
+    q.param("empresa").set_float(default_company(connection.params()));
+    q.execute();
+}
+
+}  // namespace shipmap::session

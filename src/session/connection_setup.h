@@ -1,0 +1,29 @@
+#pragma once
+// How the library prepares its main database connection, shared by the session module and the
+// diagnostic command line so both connect the same way.
+//
+// configure_main_connection() sets the connection's options (rows per fetch 300, automatic
+// reconnection on, the standard data-type mapping rules) and binds after_connect_main() to its
+// after-connect event. after_connect_main() runs on every new physical connection:
+//   1. SET ROLE TELVA_USER IDENTIFIED BY <the role password deployment setting>
+//   2. BEGIN TELVA.SET_NLS_PARAMETERS; END;
+//   3. BEGIN TELVA.PKG_TELVA.SET_EMPRESA(:empresa); END;  with the "DEFAULT COMPANY" setting
+// each only if the one before succeeded; errors propagate. The role password goes only into the
+// statement handed to the database and never into an error text.
+
+#include <string_view>
+
+#include "db/connection.h"
+
+namespace shipmap::session {
+
+inline constexpr std::string_view kDefaultCompanySetting = "DEFAULT COMPANY";
+
+void configure_main_connection(db::Connection& connection);
+void after_connect_main(db::Connection& connection);
+
+// "DEFAULT COMPANY" read as a decimal number ('.' or ',' as the decimal separator); 0 when the
+// setting is missing, empty or not a number.
+double default_company(const db::Settings& settings);
+
+}  // namespace shipmap::session

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# End-to-end checks of the `shipmap` command line on a real sample plant file.
+# Usage: shipmap_cli_test.sh PATH/TO/shipmap
+set -uo pipefail
+SHIPMAP=$1
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export SHIPMAP_ROLE_PASSWORD=CLITESTROLE
+export SHIPMAP_PASSWORD=cli-test-password
+unset SHIPMAP_CONFIG
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: the command must succeed
+    local name=$1; shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name" >&2; fi
+}
+
+# sample-db: same options, same bytes; another seed, other bytes; an existing file is kept.
+"$SHIPMAP" sample-db "$WORK/a.db" --days 2 --heads-per-day 8 --seed 7 > "$WORK/summary.txt"
+"$SHIPMAP" sample-db "$WORK/b.db" --days 2 --heads-per-day 8 --seed 7 > /dev/null
+"$SHIPMAP" sample-db "$WORK/c.db" --days 2 --heads-per-day 8 --seed 8 > /dev/null
+check "summary names the tables" grep -q 'TELVA_PEC.REGISTRO_ABATE' "$WORK/summary.txt"
+check "same seed, same file" cmp -s "$WORK/a.db" "$WORK/b.db"
+check "other seed, other file" bash -c "! cmp -s '$WORK/a.db' '$WORK/c.db'"
+check "existing file is refused" bash -c "! '$SHIPMAP' sample-db '$WORK/a.db' 2>/dev/null"
+check "no password in the file" bash -c "! grep -q -a -e cli-test-password -e CLITESTROLE '$WORK/a.db'"
+
+# sql: a plain SELECT with the role enabled answers CSV.
+printf 'select codigo_familia "Código", descricao from telva_pcp.familia where codigo_familia = :c' > "$WORK/q.sql"
+out=$("$SHIPMAP" sql --db "$WORK/a.db" --user demo --set c=1 "$WORK/q.sql")
+check "sql prints a header and a row" test "$(printf '%s' "$out" | wc -l)" -ge 1
+check "sql header keeps quoted names and upper-cases the rest" bash -c "printf '%s' \"\$1\" | head -1 | grep -q \$'^Código,DESCRICAO\r\$'" _ "$out"
+
+out=$(echo "SELECT TELVA.PKG_TELVA.GET_EMPRESA AS C, SYSDATE - SYSDATE AS Z, 'a,b' AS T, :d AS D FROM DUAL" |
+      "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO --company 2 --set d=date:2026-03-01)
+check "company, CSV quoting and dates" bash -c "printf '%s' \"\$1\" | tail -1 | grep -q \$'^2,0,\"a,b\",2026-03-01 00:00:00\r\$'" _ "$out"
+
+# refusals: wrong password, wrong role password, unknown table; errors on stderr, status 1.
+SHIPMAP_PASSWORD=wrong "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO "$WORK/q.sql" > /dev/null 2> "$WORK/err.txt"
+check "wrong password gives status 1" test $? -eq 1
+check "wrong password is named, not shown" bash -c "grep -q 'invalid username/password' '$WORK/err.txt' && ! grep -q wrong '$WORK/err.txt'"
+SHIPMAP_ROLE_PASSWORD=NOTTHEROLE "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO "$WORK/q.sql" > /dev/null 2> "$WORK/err.txt"
+check "wrong role password gives status 1" test $? -eq 1
+check "wrong role password is not shown" bash -c "grep -q TELVA_USER '$WORK/err.txt' && ! grep -q NOTTHEROLE '$WORK/err.txt'"
+echo "select * from telva_pcp.nao_existe" | "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO > /dev/null 2> "$WORK/err.txt"
+check "unknown table gives status 1" test $? -eq 1
+
+# --explain prints the SQLite text without connecting.
+out=$(echo "select 1 from telva_pcp.familia f where f.codigo_familia = :c" | "$SHIPMAP" sql --explain)
+check "explain shows the quoted table" bash -c "printf '%s' \"\$1\" | grep -q '\"TELVA_PCP.FAMILIA\"'" _ "$out"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

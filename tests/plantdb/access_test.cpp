@@ -1,0 +1,219 @@
+// The embedded plant database checks what the plant's server checks: user and password, the
+// application role and its password, and it keeps the security tables out of reach.
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "core/deployment.h"
+#include "db/memtable.h"
+#include "db/query.h"
+#include "plantdb/plant_driver.h"
+#include "plantdb/sample.h"
+#include "plantdb/schema.h"
+#include "plantdb/security.h"
+#include "session/connection_setup.h"
+#include "support/temp_db.h"
+
+namespace shipmap::plantdb {
+namespace {
+
+constexpr const char* kUserPassword = "user-secret-1";
+constexpr const char* kRolePassword = "ROLESECRET42";
+
+// A small sample plant whose user DEMO has kUserPassword and whose role has kRolePassword.
+class PlantFile {
+public:
+    PlantFile() {
+        sqlite3* db = nullptr;
+        sqlite3_open(file_.path().c_str(), &db);
+        create_plant_schema(db);
+        create_security_schema(db);
+        create_user(db, "demo", hash_password(kUserPassword, {}, 1));
+        create_user(db, "norole", hash_password(kUserPassword, {}, 1));
+        create_role(db, kApplicationRole, hash_password(kRolePassword, {}, 1));
+        grant_role(db, kApplicationRole, "DEMO");
+        SampleOptions options;
+        options.days = 2;
+        options.heads_per_day = 6;
+        write_sample_data(db, options);
+        sqlite3_close(db);
+    }
+    std::string path() const { return file_.path(); }
+
+private:
+    testing::TempDb file_;
+};
+
+class PlantAccess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { plant = new PlantFile; }
+    static void TearDownTestSuite() { delete plant; }
+    void SetUp() override { setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1); }
+    void TearDown() override { unsetenv("SHIPMAP_ROLE_PASSWORD"); }
+
+    // A connection as the library makes it, not yet opened.
+    std::unique_ptr<db::Connection> library_connection(const std::string& user, const std::string& password,
+                                                       const std::string& company = "1") {
+        auto c = std::make_unique<db::Connection>(std::make_shared<PlantDriver>());
+        session::configure_main_connection(*c);
+        c->params().set(db::kDatabase, plant->path());
+        c->params().set(db::kUserName, user);
+        c->params().set(db::kPassword, password);
+        c->params().set(session::kDefaultCompanySetting, company);
+        return c;
+    }
+    // A connection that only logs in (no role, no session set-up).
+    std::unique_ptr<db::Connection> bare_connection(const std::string& user, const std::string& password) {
+        auto c = std::make_unique<db::Connection>(std::make_shared<PlantDriver>());
+        c->params().set(db::kDatabase, plant->path());
+        c->params().set(db::kUserName, user);
+        c->params().set(db::kPassword, password);
+        return c;
+    }
+    static std::string scalar(db::Connection& c, const std::string& sql) {
+        db::Query q(c);
+        q.set_sql(sql);
+        q.open();
+        return q.value(0).as_text();
+    }
+    static PlantFile* plant;
+};
+PlantFile* PlantAccess::plant = nullptr;
+
+void expect_error(const std::function<void()>& action, int code, const std::string& must_contain,
+                  const std::string& must_not_contain) {
+    try {
+        action();
+        ADD_FAILURE() << "expected an error containing " << must_contain;
+    } catch (const db::Error& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(e.code(), code) << what;
+        EXPECT_NE(what.find(must_contain), std::string::npos) << what;
+        if (!must_not_contain.empty()) EXPECT_EQ(what.find(must_not_contain), std::string::npos) << what;
+    }
+}
+
+TEST_F(PlantAccess, LogonNeedsAKnownUserAndItsPassword) {
+    struct Case {
+        const char* user;
+        const char* password;
+    } refused[] = {{"DEMO", "wrong-password"}, {"NOBODY", kUserPassword}, {"DEMO", ""}, {"", kUserPassword}};
+    for (const Case& c : refused) {
+        auto conn = bare_connection(c.user, c.password);
+        expect_error([&] { conn->open(); }, 1017, "invalid username/password", c.password[0] ? c.password : "\x01");
+        EXPECT_FALSE(conn->connected());
+    }
+    auto ok = bare_connection("demo", kUserPassword);  // user names ignore case
+    ok->open();
+    EXPECT_EQ(scalar(*ok, "SELECT 'X' FROM DUAL"), "X");
+}
+
+TEST_F(PlantAccess, PlantTablesAndRoutinesStayClosedUntilTheRoleIsEnabled) {
+    auto conn = bare_connection("DEMO", kUserPassword);
+    expect_error([&] { scalar(*conn, "SELECT COUNT(*) FROM TELVA_PCP.FAMILIA"); }, SQLITE_AUTH,
+                 "TELVA_USER", "");
+    expect_error([&] { scalar(*conn, "SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL"); }, SQLITE_AUTH,
+                 "TELVA_USER", "");
+
+    // A wrong role password is refused without showing it.
+    db::Query q(*conn);
+    q.set_sql("SET ROLE TELVA_USER IDENTIFIED BY WRONGROLEPW");
+    expect_error([&] { q.execute(); }, 1979, "invalid password for role", "WRONGROLEPW");
+    q.set_sql(std::string("SET ROLE TELVA_USER IDENTIFIED BY ") + kRolePassword);
+    q.execute();
+    EXPECT_NE(scalar(*conn, "SELECT COUNT(*) FROM TELVA_PCP.FAMILIA"), "0");
+}
+
+TEST_F(PlantAccess, RoleNotGrantedIsRefused) {
+    auto conn = bare_connection("NOROLE", kUserPassword);
+    db::Query q(*conn);
+    q.set_sql(std::string("SET ROLE TELVA_USER IDENTIFIED BY ") + kRolePassword);
+    expect_error([&] { q.execute(); }, 1924, "not granted", kRolePassword);
+}
+
+TEST_F(PlantAccess, SecurityTablesAreHiddenEvenWithTheRole) {
+    auto conn = library_connection("DEMO", kUserPassword);
+    conn->open();
+    db::Query q(*conn);
+    q.set_sql("SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\"");
+    EXPECT_THROW(q.open(), db::Error);
+}
+
+TEST_F(PlantAccess, LibrarySessionEnablesTheRoleAndSelectsTheDefaultCompany) {
+    auto conn = library_connection("DEMO", kUserPassword, "2");
+    conn->open();
+    EXPECT_EQ(scalar(*conn, "SELECT TELVA.PKG_TELVA.Get_Empresa FROM DUAL"), "2");
+
+    // A wrong deployment setting for the role password leaves the connection closed.
+    setenv("SHIPMAP_ROLE_PASSWORD", "NOT-THE-ROLE-PASSWORD", 1);
+    auto refused = library_connection("DEMO", kUserPassword);
+    expect_error([&] { refused->open(); }, 1979, "TELVA_USER", "NOT-THE-ROLE-PASSWORD");
+    EXPECT_FALSE(refused->connected());
+}
+
+TEST_F(PlantAccess, ReconnectionPreparesTheNewSessionAgain) {
+    auto conn = library_connection("DEMO", kUserPassword, "1");
+    conn->open();
+    db::Query set(*conn);
+    set.set_sql("BEGIN TELVA.PKG_TELVA.SET_EMPRESA(:empresa); END;");
+    set.param("empresa").set_float(3);
+    set.execute();
+    EXPECT_EQ(scalar(*conn, "SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL"), "3");
+
+    conn->inject_connection_loss();
+    // The new session has the role again and the default company, not the one set by hand.
+    EXPECT_EQ(scalar(*conn, "SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL"), "1");
+    EXPECT_EQ(conn->connect_count(), 2);
+    EXPECT_NE(scalar(*conn, "SELECT COUNT(*) FROM TELVA_PEC.REGISTRO_ABATE"), "0");
+}
+
+TEST(DefaultCompany, ReadsTheSettingAsANumberOrZero) {
+    struct Case {
+        const char* text;
+        double company;
+    } cases[] = {{"12", 12}, {" 7 ", 7}, {"2,5", 2.5}, {"2.5", 2.5}, {"", 0}, {"abc", 0}, {"12abc", 0}};
+    for (const Case& c : cases) {
+        db::Settings s;
+        s.set(session::kDefaultCompanySetting, c.text);
+        EXPECT_DOUBLE_EQ(session::default_company(s), c.company) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(session::default_company(db::Settings{}), 0);
+}
+
+TEST(PasswordHash, IsSaltedAndVerifies) {
+    const std::string a = hash_password("segredo", {}, 1);
+    const std::string b = hash_password("segredo", {}, 1);
+    EXPECT_NE(a, b);  // random salt
+    EXPECT_EQ(a.rfind("$y$", 0), 0u);
+    EXPECT_EQ(a.find("segredo"), std::string::npos);
+    EXPECT_TRUE(verify_password("segredo", a));
+    EXPECT_FALSE(verify_password("Segredo", a));
+    EXPECT_FALSE(verify_password("segredo", "plain-text"));
+    EXPECT_FALSE(verify_password("segredo", ""));
+    // A given salt makes the hash reproducible.
+    EXPECT_EQ(hash_password("x", std::string(16, 's'), 1), hash_password("x", std::string(16, 's'), 1));
+}
+
+TEST(RolePasswordSetting, EnvironmentThenConfigFileThenDemoValue) {
+    testing::TempDb placeholder;  // a unique path for the config file
+    const std::string config = placeholder.path() + ".conf";
+    {
+        std::FILE* f = std::fopen(config.c_str(), "w");
+        std::fputs("# deployment\nrole_password = FROMFILE\n", f);
+        std::fclose(f);
+    }
+    unsetenv("SHIPMAP_ROLE_PASSWORD");
+    setenv("SHIPMAP_CONFIG", config.c_str(), 1);
+    EXPECT_EQ(core::role_password_setting(), "FROMFILE");
+    setenv("SHIPMAP_ROLE_PASSWORD", "FROMENV", 1);
+    EXPECT_EQ(core::role_password_setting(), "FROMENV");
+    unsetenv("SHIPMAP_ROLE_PASSWORD");
+    setenv("SHIPMAP_CONFIG", (config + ".missing").c_str(), 1);
+    EXPECT_EQ(core::role_password_setting(), core::kDemoRolePassword);
+    unsetenv("SHIPMAP_CONFIG");
+    std::remove(config.c_str());
+}
+
+}  // namespace
+}  // namespace shipmap::plantdb
