@@ -17,19 +17,25 @@ build: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIPMAP_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-$(SAMPLE_DB): | build
-	@$(BUILD)/apps/shipmap/shipmap sample-db $(SAMPLE_DB)
-
 sample: build
 	@test -f $(SAMPLE_DB) || $(BUILD)/apps/shipmap/shipmap sample-db $(SAMPLE_DB)
 
-# Opens the report screen on the sample plant (needs a display).
-run: sample
-	@$(BUILD)/apps/shipmap/shipmap run --db $(SAMPLE_DB)
+SQLDIR     := src/reports/shipping_quarters/sql
+DEMO_ENV   := SHIPMAP_PASSWORD=$${SHIPMAP_PASSWORD:-demo}
 
-# The shipping map of the sample plant as a PDF, without a display.
+# The report screen is not built yet: for now this connects to the sample plant as the library
+# does and lists the production lines the screen will offer.
+run: sample
+	@$(DEMO_ENV) $(BUILD)/apps/shipmap/shipmap sql --db $(SAMPLE_DB) --user DEMO --company 1 $(SQLDIR)/Q_LinhaProducao.sql
+
+# The printed layouts are not built yet: for now this writes the rows of the product view's main
+# statement for line 1 of the sample plant (every date, destination and group) as CSV.
 report: sample
-	@$(BUILD)/apps/shipmap/shipmap report --db $(SAMPLE_DB) --out $(BUILD)/shipping-map.pdf
+	@$(DEMO_ENV) $(BUILD)/apps/shipmap/shipmap sql --db $(SAMPLE_DB) --user DEMO --company 1 \
+	  --set ID_LINHA_PRODUCAO=1 --set CONFORMENF=0 --set ID_DESTINO_ABATE=0 \
+	  --set REFERENCIA_RASTREABILIDADE=0 --set DATA_ABATE=null \
+	  $(SQLDIR)/Q_Relatorio.sql > $(BUILD)/shipping-map.csv
+	@echo "wrote $(BUILD)/shipping-map.csv ($$(($$(wc -l < $(BUILD)/shipping-map.csv) - 1)) rows)"
 
 test: deps
 	@cmake -S . -B $(TESTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSHIPMAP_TESTS=ON -DSHIPMAP_SANITIZE=ON >/dev/null

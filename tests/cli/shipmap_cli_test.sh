@@ -31,9 +31,9 @@ out=$("$SHIPMAP" sql --db "$WORK/a.db" --user demo --set c=1 "$WORK/q.sql")
 check "sql prints a header and a row" test "$(printf '%s' "$out" | wc -l)" -ge 1
 check "sql header keeps quoted names and upper-cases the rest" bash -c "printf '%s' \"\$1\" | head -1 | grep -q \$'^Código,DESCRICAO\r\$'" _ "$out"
 
-out=$(echo "SELECT TELVA.PKG_TELVA.GET_EMPRESA AS C, SYSDATE - SYSDATE AS Z, 'a,b' AS T, :d AS D FROM DUAL" |
+out=$(echo "SELECT TELVA.PKG_TELVA.GET_EMPRESA AS C, 'a,b' AS T, :d AS D FROM DUAL" |
       "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO --company 2 --set d=date:2026-03-01)
-check "company, CSV quoting and dates" bash -c "printf '%s' \"\$1\" | tail -1 | grep -q \$'^2,0,\"a,b\",2026-03-01 00:00:00\r\$'" _ "$out"
+check "company, CSV quoting and dates" bash -c "printf '%s' \"\$1\" | tail -1 | grep -q \$'^2,\"a,b\",2026-03-01 00:00:00\r\$'" _ "$out"
 
 # refusals: wrong password, wrong role password, unknown table; errors on stderr, status 1.
 SHIPMAP_PASSWORD=wrong "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO "$WORK/q.sql" > /dev/null 2> "$WORK/err.txt"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/deployment.h"
 #include "db/memtable.h"
 #include "db/query.h"
@@ -166,6 +168,60 @@ TEST_F(PlantAccess, ReconnectionPreparesTheNewSessionAgain) {
     EXPECT_EQ(scalar(*conn, "SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL"), "1");
     EXPECT_EQ(conn->connect_count(), 2);
     EXPECT_NE(scalar(*conn, "SELECT COUNT(*) FROM TELVA_PEC.REGISTRO_ABATE"), "0");
+}
+
+// Counts straight from the file, bypassing the plant driver.
+std::int64_t raw_count(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    std::int64_t n = -1;
+    if (stmt && sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return n;
+}
+
+TEST_F(PlantAccess, StoredRoutinesAnswerFromThePlantTables) {
+    auto conn = library_connection("DEMO", kUserPassword);
+    // Companies the user may see, and one it may not.
+    const auto visible = raw_count(plant->path(), "SELECT MIN(CODIGO_EMPRESA) FROM \"TELVA.USUARIO_EMPRESA\" WHERE USUARIO = 'DEMO'");
+    const auto hidden = raw_count(plant->path(),
+        "SELECT MIN(CODIGO_EMPRESA) FROM \"TELVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA NOT IN"
+        " (SELECT CODIGO_EMPRESA FROM \"TELVA.USUARIO_EMPRESA\" WHERE USUARIO = 'DEMO')");
+    ASSERT_GT(visible, 0);
+    ASSERT_GT(hidden, 0);
+    EXPECT_EQ(scalar(*conn, "SELECT TELVA.PERMISSAO_EMPRESA(" + std::to_string(visible) + ") FROM DUAL"), "1");
+    EXPECT_EQ(scalar(*conn, "SELECT TELVA.PERMISSAO_EMPRESA(" + std::to_string(hidden) + ") FROM DUAL"), "0");
+
+    // An order with several outgoing invoices lists exactly those, ascending; incoming ones don't count.
+    const auto order = raw_count(plant->path(),
+        "SELECT SEQUENCIAL_PEDIDO FROM \"TELVA_FIS.NOTA_FISCAL\" WHERE TIPO_NOTA = 'S'"
+        " GROUP BY SEQUENCIAL_PEDIDO HAVING COUNT(*) > 1 ORDER BY SEQUENCIAL_PEDIDO LIMIT 1");
+    ASSERT_GT(order, 0);
+    const std::string numbers = scalar(*conn, "SELECT TELVA_VEN.NOTAS_PEDIDO(" + std::to_string(order) + ") FROM DUAL");
+    const auto first = raw_count(plant->path(), "SELECT MIN(NUMERO_NOTA) FROM \"TELVA_FIS.NOTA_FISCAL\" WHERE TIPO_NOTA = 'S' AND SEQUENCIAL_PEDIDO = " + std::to_string(order));
+    const auto outgoing = raw_count(plant->path(), "SELECT COUNT(*) FROM \"TELVA_FIS.NOTA_FISCAL\" WHERE TIPO_NOTA = 'S' AND SEQUENCIAL_PEDIDO = " + std::to_string(order));
+    EXPECT_EQ(numbers.rfind(std::to_string(first) + ", ", 0), 0u) << numbers;
+    EXPECT_EQ(static_cast<std::int64_t>(std::count(numbers.begin(), numbers.end(), ',')), outgoing - 1) << numbers;
+    EXPECT_EQ(scalar(*conn, "SELECT NVL(TELVA_VEN.NOTAS_PEDIDO(-1), 'none') FROM DUAL"), "none");
+
+    // Traced carcasses of the line's lots on a day; an empty day counts nothing.
+    const std::string day(kSampleLastSlaughterDay);
+    const auto traced = raw_count(plant->path(),
+        "SELECT COUNT(*) FROM \"TELVA_PEC.REGISTRO_ABATE\" R JOIN \"TELVA_PEC.LOTE_ABATE\" L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"
+        " WHERE L.ID_LINHA_PRODUCAO = 1 AND R.RASTREADO = 'S' AND substr(R.DATA_ABATE, 1, 10) = '" + day + "'");
+    ASSERT_GT(traced, 0);
+    db::Query q(*conn);
+    q.set_sql("SELECT TELVA_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO(:LINHA, :DIA) T FROM DUAL");
+    q.param("LINHA").set_float(1);
+    q.param("DIA").set_datetime(*core::parse_iso_datetime(day));
+    q.open();
+    EXPECT_EQ(q.value("T").as_int(), traced);
+    q.param("DIA").set_null(db::FieldType::Text);
+    q.open();
+    EXPECT_EQ(q.value("T").as_int(), 0);
 }
 
 TEST(DefaultCompany, ReadsTheSettingAsANumberOrZero) {
