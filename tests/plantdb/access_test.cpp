@@ -92,7 +92,9 @@ void expect_error(const std::function<void()>& action, int code, const std::stri
         const std::string what = e.what();
         EXPECT_EQ(e.code(), code) << what;
         EXPECT_NE(what.find(must_contain), std::string::npos) << what;
-        if (!must_not_contain.empty()) EXPECT_EQ(what.find(must_not_contain), std::string::npos) << what;
+        if (!must_not_contain.empty()) {
+            EXPECT_EQ(what.find(must_not_contain), std::string::npos) << what;
+        }
     }
 }
 

@@ -1,0 +1,238 @@
+#include "plantdb/schema.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace shipmap::plantdb {
+namespace {
+
+struct Column {
+    const char* name;
+    const char* type;
+};
+
+struct Index {
+    const char* columns;  // comma-separated column list
+    bool unique = false;
+};
+
+struct Table {
+    const char* name;  // SCHEMA.TABLE
+    std::vector<Column> columns;
+    const char* primary_key;  // comma-separated column list
+    std::vector<Index> indexes;
+};
+
+// The host objects the report reads, plus the support tables behind the stored routines
+// (user-company permissions, invoices). Every column the report joins or filters on is either the
+// leading column of the primary key or of an index.
+const std::vector<Table>& plant_tables() {
+    static const std::vector<Table> tables = {
+        {"TELVA_FIS.EMPRESA",
+         {{"CODIGO_EMPRESA", "NUMBER(4)"},
+          {"RAZAO_SOCIAL", "VARCHAR2(60)"},
+          {"SIF", "NUMBER(4)"},
+          {"CIDADE", "VARCHAR2(60)"},
+          {"UF", "VARCHAR2(2)"},
+          {"LOGOTIPO", "BLOB"}},
+         "CODIGO_EMPRESA",
+         {}},
+        {"TELVA.USUARIO_EMPRESA",
+         {{"USUARIO", "VARCHAR2(30)"}, {"CODIGO_EMPRESA", "NUMBER(4)"}},
+         "USUARIO, CODIGO_EMPRESA",
+         {}},
+        {"TELVA_PEC.PARAMETROS",
+         {{"CODIGO_EMPRESA", "NUMBER(4)"}, {"DATA_EMISSAO_RELATORIO", "NUMBER(1)"}},
+         "CODIGO_EMPRESA",
+         {}},
+        {"TELVA_PCP.LINHA_PRODUCAO",
+         {{"ID_LINHA_PRODUCAO", "NUMBER(6)"},
+          {"CODIGO_EMPRESA", "NUMBER(4)"},
+          {"DESCRICAO", "VARCHAR2(30)"},
+          {"TIPO_PROCESSO", "VARCHAR2(1)"},
+          {"ATIVA", "NUMBER(1)"},
+          {"SIF", "NUMBER(4)"},
+          {"LOCAL_PRODUCAO", "VARCHAR2(80)"}},
+         "ID_LINHA_PRODUCAO",
+         {{"CODIGO_EMPRESA"}, {"TIPO_PROCESSO, ATIVA"}}},
+        {"TELVA_PCP.FAMILIA",
+         {{"ID_FAMILIA", "NUMBER(10)"},
+          {"CODIGO_FAMILIA", "NUMBER(6)"},
+          {"DESCRICAO", "VARCHAR2(60)"},
+          {"REFERENCIA_RASTREABILIDADE", "NUMBER(1)"},
+          {"ATIVO", "NUMBER(1)"}},
+         "ID_FAMILIA",
+         {{"CODIGO_FAMILIA", true}, {"REFERENCIA_RASTREABILIDADE"}}},
+        {"TELVA_PCP.FAMILIA_MATERIA_PRIMA",
+         {{"CODIGO_MATERIAL", "NUMBER(10)"}, {"ID_FAMILIA", "NUMBER(10)"}},
+         "CODIGO_MATERIAL",
+         {{"ID_FAMILIA"}}},
+        {"TELVA_VEN.PRODUTO",
+         {{"SEQUENCIAL_PRODUTO", "NUMBER(10)"},
+          {"CODIGO_PRODUTO", "VARCHAR2(10)"},
+          {"DESCRICAO", "VARCHAR2(250)"},
+          {"CODIGO_MATERIAL", "NUMBER(10)"}},
+         "SEQUENCIAL_PRODUTO",
+         {{"CODIGO_PRODUTO", true}, {"CODIGO_MATERIAL"}}},
+        {"TELVA_FIN.CLIENTE",
+         {{"CODIGO_CLIENTE", "NUMBER(10)"}, {"RAZAO_SOCIAL", "VARCHAR2(60)"}},
+         "CODIGO_CLIENTE",
+         {}},
+        {"TELVA_VEN.ROMANEIO",
+         {{"SEQUENCIAL_ROMANEIO", "NUMBER(10)"},
+          {"CODIGO_EMPRESA", "NUMBER(4)"},
+          {"DATA", "DATE"},
+          {"DATA_SAIDA", "DATE"}},
+         "SEQUENCIAL_ROMANEIO",
+         {{"DATA"}}},
+        {"TELVA_VEN.PEDIDO",
+         {{"SEQUENCIAL_PEDIDO", "NUMBER(10)"},
+          {"NUMERO_PEDIDO", "VARCHAR2(15)"},
+          {"CODIGO_EMPRESA", "NUMBER(4)"},
+          {"CODIGO_CLIENTE", "NUMBER(10)"},
+          {"DATA_FATURAMENTO", "DATE"},
+          {"SEQUENCIAL_ROMANEIO", "NUMBER(10)"}},
+         "SEQUENCIAL_PEDIDO",
+         {{"CODIGO_CLIENTE"}, {"CODIGO_EMPRESA"}, {"SEQUENCIAL_ROMANEIO"}}},
+        {"TELVA_VEN.ITEM_PEDIDO",
+         {{"SEQUENCIAL_ITEM_PEDIDO", "NUMBER(10)"},
+          {"SEQUENCIAL_PEDIDO", "NUMBER(10)"},
+          {"SEQUENCIAL_PRODUTO", "NUMBER(10)"}},
+         "SEQUENCIAL_ITEM_PEDIDO",
+         {{"SEQUENCIAL_PEDIDO"}, {"SEQUENCIAL_PRODUTO"}}},
+        {"TELVA_VEN.ITEM_PEDIDO_LOTE",
+         {{"ID_ITEM_PEDIDO_LOTE", "NUMBER(10)"},
+          {"SEQUENCIAL_ITEM_PEDIDO", "NUMBER(10)"},
+          {"SEQUENCIAL_PRODUTO", "NUMBER(10)"},
+          {"PESO", "NUMBER(12,3)"}},
+         "ID_ITEM_PEDIDO_LOTE",
+         {{"SEQUENCIAL_ITEM_PEDIDO"}, {"SEQUENCIAL_PRODUTO"}}},
+        {"TELVA_FIS.NOTA_FISCAL",
+         {{"ID_NOTA_FISCAL", "NUMBER(10)"},
+          {"CODIGO_EMPRESA", "NUMBER(4)"},
+          {"NUMERO_NOTA", "NUMBER(9)"},
+          {"SERIE", "VARCHAR2(3)"},
+          {"TIPO_NOTA", "VARCHAR2(1)"},
+          {"SEQUENCIAL_PEDIDO", "NUMBER(10)"},
+          {"DATA_EMISSAO", "DATE"}},
+         "ID_NOTA_FISCAL",
+         {{"SEQUENCIAL_PEDIDO"}}},
+        {"TELVA_PCP.LOTE_ENTRADA",
+         {{"ID_LOTE_ENTRADA", "NUMBER(10)"},
+          {"NUMERO_CAIXA", "NUMBER(10)"},
+          {"ID_ITEM_PEDIDO_LOTE", "NUMBER(10)"}},
+         "ID_LOTE_ENTRADA",
+         {{"ID_ITEM_PEDIDO_LOTE"}, {"NUMERO_CAIXA"}}},
+        {"TELVA_PCP.QUARTEIO",
+         {{"ID_QUARTEIO", "NUMBER(10)"},
+          {"ID_REGISTRO_ABATE", "NUMBER(10)"},
+          {"ID_LOTE_ENTRADA", "NUMBER(10)"},
+          {"BANDA", "NUMBER(1)"},
+          {"ORIGEM", "VARCHAR2(1)"},
+          {"PESO", "NUMBER(12,3)"}},
+         "ID_QUARTEIO",
+         {{"ID_REGISTRO_ABATE"}, {"ID_LOTE_ENTRADA"}}},
+        {"TELVA_MAT.CAMARA",
+         {{"ID_CAMARA", "NUMBER(10)"},
+          {"CODIGO_CAMARA", "NUMBER(6)"},
+          {"NUMERO_CAMARA", "NUMBER(10)"},
+          {"DESCRICAO", "VARCHAR2(40)"},
+          {"CODIGO_EMPRESA", "NUMBER(4)"}},
+         "ID_CAMARA",
+         {{"CODIGO_EMPRESA"}}},
+        {"TELVA_MAT.ENDERECO_ALMOXARIFADO",
+         {{"ID_ENDERECO_ALMOXARIFADO", "NUMBER(10)"},
+          {"ID_CAMARA", "NUMBER(10)"},
+          {"DESCRICAO", "VARCHAR2(40)"}},
+         "ID_ENDERECO_ALMOXARIFADO",
+         {{"ID_CAMARA"}}},
+        {"TELVA_PEC.DESTINO_ABATE",
+         {{"ID_DESTINO_ABATE", "NUMBER(6)"},
+          {"SIGLA", "VARCHAR2(5)"},
+          {"DESCRICAO", "VARCHAR2(80)"},
+          {"CLASSIFICACAO_RASTREABILIDADE", "VARCHAR2(1)"},
+          {"ATIVO", "NUMBER(1)"}},
+         "ID_DESTINO_ABATE",
+         {}},
+        {"TELVA_PEC.DIA", {{"ID_DIA", "NUMBER(10)"}, {"NUMERO_DIA", "VARCHAR2(20)"}}, "ID_DIA", {}},
+        {"TELVA_PEC.LOTE_ABATE",
+         {{"ID_LOTE_ABATE", "NUMBER(10)"},
+          {"SEQUENCIA", "NUMBER(6)"},
+          {"DATA_ABATE", "DATE"},
+          {"ID_LINHA_PRODUCAO", "NUMBER(6)"},
+          {"ID_DESTINO_ABATE", "NUMBER(6)"}},
+         "ID_LOTE_ABATE",
+         {{"ID_LINHA_PRODUCAO, DATA_ABATE"}, {"ID_DESTINO_ABATE"}}},
+        {"TELVA_PEC.REGISTRO_ABATE",
+         {{"ID_REGISTRO_ABATE", "NUMBER(10)"},
+          {"ID_LOTE_ABATE", "NUMBER(10)"},
+          {"CODIGO_EMPRESA", "NUMBER(4)"},
+          {"SEQUENCIA_ABATE", "NUMBER(10)"},
+          {"DATA_ABATE", "DATE"},
+          {"ID_DIA", "NUMBER(10)"},
+          {"NUMERO_BRINCO", "VARCHAR2(20)"},
+          {"RASTREADO", "VARCHAR2(1)"},
+          {"PROCEDENCIA_FINAL", "NUMBER(6)"},
+          {"ID_ENDERECO_ALMOXARIFADO", "NUMBER(10)"}},
+         "ID_REGISTRO_ABATE",
+         {{"ID_LOTE_ABATE"},
+          {"CODIGO_EMPRESA, DATA_ABATE"},
+          {"DATA_ABATE"},
+          {"ID_DIA"},
+          {"PROCEDENCIA_FINAL"},
+          {"ID_ENDERECO_ALMOXARIFADO"}}},
+    };
+    return tables;
+}
+
+std::string quoted(const std::string& name) { return '"' + name + '"'; }
+
+std::string create_table_sql(const Table& table) {
+    std::string sql = "CREATE TABLE " + quoted(table.name) + " (";
+    for (const Column& column : table.columns) {
+        sql += std::string(column.name) + ' ' + column.type + ", ";
+    }
+    sql += "PRIMARY KEY (" + std::string(table.primary_key) + "))";
+    return sql;
+}
+
+std::string index_name(const Table& table, std::size_t number) {
+    return quoted(std::string(table.name) + "_IX" + std::to_string(number));
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message != nullptr ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw std::runtime_error("plant schema: " + text);
+    }
+}
+
+}  // namespace
+
+void create_plant_schema(sqlite3* db) {
+    exec(db, "SAVEPOINT create_plant_schema");
+    try {
+        for (const Table& table : plant_tables()) {
+            exec(db, create_table_sql(table));
+            for (std::size_t i = 0; i < table.indexes.size(); ++i) {
+                const Index& index = table.indexes[i];
+                exec(db, std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                             index_name(table, i + 1) + " ON " + quoted(table.name) + " (" +
+                             index.columns + ")");
+            }
+        }
+        exec(db, "CREATE VIEW DUAL AS SELECT 'X' AS DUMMY");
+        exec(db, "RELEASE create_plant_schema");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO create_plant_schema", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE create_plant_schema", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace shipmap::plantdb
