@@ -142,7 +142,10 @@ void PlantDriver::set_role(db::sqlite::SqliteSession& session, const std::string
 }
 
 std::string PlantDriver::describe_error(db::sqlite::SqliteSession& session, int code, const std::string& message) {
-    if ((code & 0xff) == SQLITE_AUTH && session.state) {
+    // SQLite reports a refused table as SQLITE_AUTH and a refused function as an error whose
+    // message begins "not authorized".
+    const bool refused = (code & 0xff) == SQLITE_AUTH || message.rfind("not authorized", 0) == 0;
+    if (refused && session.state && !state_of(session).denied_object.empty()) {
         const PlantSessionState& state = state_of(session);
         if (has_prefix(state.denied_object.c_str(), "SHIPMAP_SECURITY"))
             return "ORA-00942: table or view does not exist";

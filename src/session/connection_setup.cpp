@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "db/error.h"
 #include "db/query.h"
 #include "core/deployment.h"
 
@@ -28,8 +29,12 @@ double default_company(const db::Settings& settings) {
 
 void after_connect_main(db::Connection& connection) {
     db::Query q(connection);
-    // The role password goes into the statement text only; the text is dropped right after.
-    q.set_sql("SET ROLE TELVA_USER IDENTIFIED BY " + core::role_password_setting());
+    // The role password goes into the statement text only, as a quoted identifier so that no
+    // character of the setting can change the statement; the text is dropped right after.
+    const std::string password = core::role_password_setting();
+    if (password.find_first_of("\"\r\n") != std::string::npos)
+        throw db::Error(0, "the role password setting holds a character a role password cannot hold");
+    q.set_sql("SET ROLE TELVA_USER IDENTIFIED BY \"" + password + "\"");
     try {
         q.execute();
     } catch (...) {

@@ -5,7 +5,7 @@
 // configure_main_connection() sets the connection's options (rows per fetch 300, automatic
 // reconnection on, the standard data-type mapping rules) and binds after_connect_main() to its
 // after-connect event. after_connect_main() runs on every new physical connection:
-//   1. SET ROLE TELVA_USER IDENTIFIED BY <the role password deployment setting>
+//   1. SET ROLE TELVA_USER IDENTIFIED BY "<the role password deployment setting>"
 //   2. BEGIN TELVA.SET_NLS_PARAMETERS; END;
 //   3. BEGIN TELVA.PKG_TELVA.SET_EMPRESA(:empresa); END;  with the "DEFAULT COMPANY" setting
 // each only if the one before succeeded; errors propagate. The role password goes only into the

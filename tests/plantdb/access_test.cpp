@@ -117,7 +117,7 @@ TEST_F(PlantAccess, PlantTablesAndRoutinesStayClosedUntilTheRoleIsEnabled) {
     auto conn = bare_connection("DEMO", kUserPassword);
     expect_error([&] { scalar(*conn, "SELECT COUNT(*) FROM TELVA_PCP.FAMILIA"); }, SQLITE_AUTH,
                  "TELVA_USER", "");
-    expect_error([&] { scalar(*conn, "SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL"); }, SQLITE_AUTH,
+    expect_error([&] { scalar(*conn, "SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL"); }, SQLITE_ERROR,
                  "TELVA_USER", "");
 
     // A wrong role password is refused without showing it.
