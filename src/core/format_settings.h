@@ -20,6 +20,16 @@ struct FormatSettings {
     std::string short_date_format = "dd/mm/yyyy";
 };
 
+// Text forms that follow the settings:
+//   date_to_text      the short date pattern ("dd/mm/yyyy" -> 05/03/2025)
+//   datetime_to_text  the date as date_to_text, then " hh:mm:ss" when the time is not midnight
+//   float_to_text     shortest form that reads back the same, decimal separator, no thousands
+//                     separator (2.5 -> "2,5" with a comma), whole numbers without decimals
+struct DateTime;
+std::string date_to_text(DateTime value);
+std::string datetime_to_text(DateTime value);
+std::string float_to_text(double value);
+
 // The process's settings (one instance for the whole process).
 FormatSettings& format_settings();
 

@@ -31,3 +31,61 @@ bool ILess::operator()(std::string_view a, std::string_view b) const {
 }
 
 }  // namespace shipmap::core
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace shipmap::core {
+
+namespace {
+
+std::string convert(std::string_view text, const std::string& from, const std::string& to) {
+    if (from == to || text.empty()) return std::string(text);
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() * 2);
+    std::string input(text);
+    char* in = input.data();
+    std::size_t in_left = input.size();
+    char buffer[512];
+    while (in_left > 0) {
+        char* o = buffer;
+        std::size_t o_left = sizeof buffer;
+        const std::size_t rc = iconv(cd, &in, &in_left, &o, &o_left);
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
+        if (rc == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // An unconvertible or invalid sequence: one '?' for one input byte... or for one
+            // UTF-8 character, skipping its continuation bytes.
+            out += '?';
+            ++in;
+            --in_left;
+            if (from == "UTF-8")
+                while (in_left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+                    ++in;
+                    --in_left;
+                }
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+std::string locale_codeset() {
+    const char* cs = nl_langinfo(CODESET);
+    if (!cs || !*cs || std::strcmp(cs, "ANSI_X3.4-1968") == 0 || std::strcmp(cs, "ASCII") == 0)
+        return "WINDOWS-1252";
+    return cs;
+}
+
+std::string locale_to_utf8(std::string_view text) { return convert(text, locale_codeset(), "UTF-8"); }
+
+std::string utf8_to_locale(std::string_view text) { return convert(text, "UTF-8", locale_codeset()); }
+
+}  // namespace shipmap::core

@@ -18,3 +18,15 @@ struct ILess {
 };
 
 }  // namespace shipmap::core
+
+namespace shipmap::core {
+
+// The workstation's 8-bit text encoding (the C library's current LC_CTYPE codeset; in the
+// plain "C" locale, Windows-1252, the code page of the plant's workstations).
+std::string locale_codeset();
+// Converts text of the locale's 8-bit encoding to UTF-8, the library's own encoding, and back.
+// Characters the target cannot hold become '?'.
+std::string locale_to_utf8(std::string_view text);
+std::string utf8_to_locale(std::string_view text);
+
+}  // namespace shipmap::core

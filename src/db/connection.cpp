@@ -41,11 +41,12 @@ void Connection::reconnect() {
 }
 
 void Connection::connect_physical() {
+    // before_connect may still change the settings and the driver.
+    if (before_connect_) before_connect_(*this);
     if (!driver_) {
         driver_ = find_driver(driver_id_);
         if (!driver_) throw Error(0, "no database driver \"" + driver_id_ + "\"");
     }
-    if (before_connect_) before_connect_(*this);
     session_ = driver_->connect(params_);
     ++connect_count_;
     if (!after_connect_) return;

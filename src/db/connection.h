@@ -36,7 +36,11 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // The driver is looked up by id when the connection opens, unless one was given.
-    void set_driver_id(std::string id) { driver_id_ = std::move(id); }
+    // Choosing another id drops a driver resolved before; it takes effect at the next open.
+    void set_driver_id(std::string id) {
+        if (driver_ && driver_->id() != id) driver_.reset();
+        driver_id_ = std::move(id);
+    }
     std::string driver_id() const { return driver_ ? driver_->id() : driver_id_; }
     void set_driver(std::shared_ptr<Driver> driver) { driver_ = std::move(driver); }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/format_settings.h"
 #include "db/error.h"
 
 namespace shipmap::db {
@@ -103,6 +104,13 @@ std::string Value::as_text() const {
 const Bytes& Value::as_blob() const {
     if (auto* b = std::get_if<Bytes>(&v_)) return *b;
     conversion_error("a non-binary value", "binary data");
+}
+
+std::string text_form(const Value& value, FieldType type) {
+    if (value.is_null()) return {};
+    if (type == FieldType::DateTime || value.is_datetime()) return core::datetime_to_text(value.as_datetime());
+    if (type == FieldType::Float || value.is_float()) return core::float_to_text(value.as_float());
+    return value.as_text();
 }
 
 }  // namespace shipmap::db

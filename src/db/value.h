@@ -70,4 +70,9 @@ private:
     Storage v_;
 };
 
+// The text a field of `type` shows for a value, as screens display it: date-times in the
+// process's short date format with " hh:mm:ss" when the time is not midnight, floats with the
+// process's decimal separator and no thousands separator, NULL as "".
+std::string text_form(const Value& value, FieldType type);
+
 }  // namespace shipmap::db

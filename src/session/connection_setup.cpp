@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "core/format_settings.h"
 #include "core/text.h"
 #include "db/error.h"
 #include "db/query.h"
@@ -18,9 +19,12 @@ void configure_main_connection(db::Connection& connection) {
 }
 
 double default_company(const db::Settings& settings) {
+    // Read as the workstation reads numbers: its decimal separator, no thousands separators.
     std::string text = core::trim(settings.value_or(kDefaultCompanySetting, ""));
+    const char separator = core::format_settings().decimal_separator;
+    if (text.find('.') != std::string::npos && separator != '.') return 0;
     for (char& c : text)
-        if (c == ',') c = '.';
+        if (c == separator) c = '.';
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;

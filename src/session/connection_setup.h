@@ -22,8 +22,8 @@ inline constexpr std::string_view kDefaultCompanySetting = "DEFAULT COMPANY";
 void configure_main_connection(db::Connection& connection);
 void after_connect_main(db::Connection& connection);
 
-// "DEFAULT COMPANY" read as a decimal number ('.' or ',' as the decimal separator); 0 when the
-// setting is missing, empty or not a number.
+// "DEFAULT COMPANY" read as a decimal number with the process-wide decimal separator; 0 when
+// the setting is missing, empty or not a number.
 double default_company(const db::Settings& settings);
 
 }  // namespace shipmap::session

@@ -1,0 +1,165 @@
+/* shipmap-host: a host program for the shipmap library, written as a plain C host would be.
+ *
+ *   shipmap-host --server NAME --user NAME [--company N] [--modeless] [--no-screen]
+ *               [--library PATH]
+ *
+ * Loads the library with dlopen, hands it the connection settings (DBSyncXE), selects the company
+ * (SetEmpresa) when --company is given, releases it (LibExit) and unloads it. The password comes
+ * from the environment variable SHIPMAP_PASSWORD or is asked for on the terminal; it never
+ * appears on the command line or in a message. Exit status 0 on success, 1 when a call fails
+ * (the library's error goes to standard error), 2 for a usage error.
+ */
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "shipmap.h"
+
+#ifndef SHIPMAP_DEFAULT_LIBRARY
+#define SHIPMAP_DEFAULT_LIBRARY "libshipmap.so"
+#endif
+
+typedef void(SHIPMAP_CALL* DBSyncXE_fn)(int32_t, int32_t, const char*);
+typedef void(SHIPMAP_CALL* SetEmpresa_fn)(double);
+typedef void(SHIPMAP_CALL* LibExit_fn)(void);
+typedef int (*last_error_code_fn)(void);
+typedef const char* (*last_error_fn)(void);
+
+static const char* const usage =
+    "usage: shipmap-host --server NAME --user NAME [--company N] [--modeless] [--no-screen] [--library PATH]\n";
+
+/* Reads the password from SHIPMAP_PASSWORD or the terminal (no echo) into buf. */
+static int read_password(char* buf, size_t size) {
+    const char* env = getenv("SHIPMAP_PASSWORD");
+    if (env && *env) {
+        if (strlen(env) >= size) return -1;
+        strcpy(buf, env);
+        return 0;
+    }
+    FILE* tty = fopen("/dev/tty", "r+");
+    if (!tty) return -1;
+    fputs("password: ", tty);
+    fflush(tty);
+    struct termios old, quiet;
+    int fd = fileno(tty);
+    int is_tty = tcgetattr(fd, &old) == 0;
+    if (is_tty) {
+        quiet = old;
+        quiet.c_lflag &= (tcflag_t)~ECHO;
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    int ok = fgets(buf, (int)size, tty) != NULL;
+    if (is_tty) tcsetattr(fd, TCSAFLUSH, &old);
+    fputs("\n", tty);
+    fclose(tty);
+    if (!ok) return -1;
+    buf[strcspn(buf, "\r\n")] = '\0';
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    const char* server = NULL;
+    const char* user = NULL;
+    const char* company = NULL;
+    const char* library = getenv("SHIPMAP_LIBRARY");
+    int no_screen = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        int has_value = i + 1 < argc;
+        if (strcmp(a, "--server") == 0 && has_value) server = argv[++i];
+        else if (strcmp(a, "--user") == 0 && has_value) user = argv[++i];
+        else if (strcmp(a, "--company") == 0 && has_value) company = argv[++i];
+        else if (strcmp(a, "--library") == 0 && has_value) library = argv[++i];
+        else if (strcmp(a, "--modeless") == 0) { /* the launch mode of the report screen */ }
+        else if (strcmp(a, "--no-screen") == 0) no_screen = 1;
+        else {
+            fputs(usage, stderr);
+            return 2;
+        }
+    }
+    if (!server || !user) {
+        fputs(usage, stderr);
+        return 2;
+    }
+    if (!library || !*library) library = SHIPMAP_DEFAULT_LIBRARY;
+
+    char password[256];
+    if (read_password(password, sizeof password) != 0) {
+        fputs("shipmap-host: no password: set SHIPMAP_PASSWORD or run on a terminal\n", stderr);
+        return 1;
+    }
+    char company_value[64] = "";
+    if (company) {
+        char* end = NULL;
+        strtod(company, &end);
+        if (!*company || *end || strlen(company) >= sizeof company_value) {
+            fprintf(stderr, "shipmap-host: --company needs a number\n");
+            return 2;
+        }
+        strcpy(company_value, company);
+    }
+
+    void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        fprintf(stderr, "shipmap-host: cannot load %s: %s\n", library, dlerror());
+        return 1;
+    }
+    DBSyncXE_fn dbsync = (DBSyncXE_fn)dlsym(lib, "DBSyncXE");
+    SetEmpresa_fn set_empresa = (SetEmpresa_fn)dlsym(lib, "SetEmpresa");
+    LibExit_fn lib_exit = (LibExit_fn)dlsym(lib, "LibExit");
+    last_error_code_fn error_code = (last_error_code_fn)dlsym(lib, "shipmap_last_error_code");
+    last_error_fn error_text = (last_error_fn)dlsym(lib, "shipmap_last_error");
+    if (!dbsync || !set_empresa || !lib_exit || !error_code || !error_text) {
+        fprintf(stderr, "shipmap-host: %s lacks an entry point\n", library);
+        dlclose(lib);
+        return 1;
+    }
+    int status = 0;
+    if (error_code() != 0) {
+        fprintf(stderr, "shipmap-host: the library failed to load: %s\n", error_text());
+        status = 1;
+    }
+
+    /* The settings text: one NAME=VALUE per line, CR LF between lines. */
+    size_t size = strlen(server) + strlen(user) + strlen(password) + strlen(company_value) + 96;
+    char* settings = malloc(size);
+    if (!settings) {
+        dlclose(lib);
+        return 1;
+    }
+    snprintf(settings, size, "SERVER NAME=%s\r\nUSER NAME=%s\r\nPASSWORD=%s\r\n%s%s", server, user, password,
+             company ? "DEFAULT COMPANY=" : "", company_value);
+    memset(password, 0, sizeof password);
+
+    if (status == 0) {
+        dbsync(0, 0, settings);
+        if (error_code() != 0) {
+            fprintf(stderr, "shipmap-host: DBSyncXE: %s\n", error_text());
+            status = 1;
+        }
+    }
+    memset(settings, 0, size);
+    free(settings);
+
+    if (status == 0 && company) {
+        set_empresa(strtod(company_value, NULL));
+        if (error_code() != 0) {
+            fprintf(stderr, "shipmap-host: SetEmpresa: %s\n", error_text());
+            status = 1;
+        }
+    }
+    if (status == 0 && !no_screen) {
+        fputs("shipmap-host: connected; this build has no report screen yet\n", stderr);
+    }
+    lib_exit();
+    if (error_code() != 0) {
+        fprintf(stderr, "shipmap-host: LibExit: %s\n", error_text());
+        status = 1;
+    }
+    dlclose(lib);
+    return status;
+}

@@ -1,0 +1,575 @@
+// The SQLite functions that give translated statements Oracle's meaning.
+//
+// Conventions shared by every function here: NULL in gives NULL out (except ORA_CONCAT, which
+// ignores NULL operands); a text result that comes out empty is NULL, as Oracle has no empty
+// string; numbers turn into text the way Oracle writes them (7, -5, .5); a DATE is the text
+// 'YYYY-MM-DD HH:MM:SS'. Errors carry Oracle's message number so a user can look them up.
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/oracle/formats.h"
+#include "db/oracle/translate.h"
+
+namespace shipmap::db::oracle {
+
+namespace {
+
+using detail::DateTime;
+using detail::Decimal;
+
+// --- values -------------------------------------------------------------------------------------
+
+std::optional<std::string> text_of(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            return detail::number_text(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT:
+            return detail::number_text(sqlite3_value_double(v));
+        default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        }
+    }
+}
+
+void result_text(sqlite3_context* ctx, const std::string& s) {
+    if (s.empty()) {
+        sqlite3_result_null(ctx);
+    } else {
+        sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+}
+
+struct Number {
+    bool is_int = false;
+    std::int64_t i = 0;
+    double d = 0;
+    double value() const { return is_int ? static_cast<double>(i) : d; }
+};
+
+// Reads a text as Oracle's TO_NUMBER does (blanks around allowed); false when it is not a number.
+bool parse_number(std::string_view s, Number& out) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (s.empty()) return false;
+    std::string t(s);
+    bool digits = false, point = false, exp = false;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        const char c = t[k];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if ((c == '+' || c == '-') && (k == 0 || t[k - 1] == 'e' || t[k - 1] == 'E')) {
+        } else if (c == '.' && !point && !exp) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && digits && !exp) {
+            exp = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    if (!point && !exp) {
+        errno = 0;
+        char* end = nullptr;
+        const long long v = std::strtoll(t.c_str(), &end, 10);
+        if (errno == 0 && end && *end == '\0') {
+            out.is_int = true;
+            out.i = v;
+            return true;
+        }
+    }
+    out.is_int = false;
+    out.d = std::strtod(t.c_str(), nullptr);
+    return true;
+}
+
+// A numeric argument; a text must read as a number (ORA-01722 otherwise).
+std::optional<Number> number_of(sqlite3_context* ctx, sqlite3_value* v, bool* failed) {
+    *failed = false;
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            return Number{true, sqlite3_value_int64(v), 0};
+        case SQLITE_FLOAT:
+            return Number{false, 0, sqlite3_value_double(v)};
+        default: {
+            Number n;
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            if (!parse_number(p ? p : "", n)) {
+                sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+                *failed = true;
+                return std::nullopt;
+            }
+            return n;
+        }
+    }
+}
+
+std::optional<DateTime> date_of(sqlite3_value* v) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return std::nullopt;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    DateTime dt;
+    if (!detail::parse_datetime(p ? p : "", dt)) return std::nullopt;
+    return dt;
+}
+
+Decimal decimal_of(const Number& n) {
+    return n.is_int ? detail::decimal_from(n.i) : detail::decimal_from(n.d);
+}
+
+void result_decimal(sqlite3_context* ctx, const Decimal& d) {
+    if (d.frac_digits.empty() && d.int_digits.size() <= 18) {
+        std::int64_t v = d.int_digits.empty() ? 0 : std::stoll(d.int_digits);
+        sqlite3_result_int64(ctx, d.negative ? -v : v);
+    } else {
+        sqlite3_result_double(ctx, detail::decimal_value(d));
+    }
+}
+
+void result_number(sqlite3_context* ctx, double v) {
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e18) {
+        sqlite3_result_int64(ctx, static_cast<std::int64_t>(v));
+    } else {
+        sqlite3_result_double(ctx, v);
+    }
+}
+
+// --- UTF-8 ----------------------------------------------------------------------------------
+
+std::u32string decode(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = c;
+        std::size_t len = 1;
+        if (c >= 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else if (c >= 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        }
+        if (len > 1 && i + len > s.size()) {  // truncated sequence: keep the byte
+            len = 1;
+            cp = c;
+        }
+        for (std::size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+std::string encode(const std::u32string& s) {
+    std::string out;
+    for (char32_t cp : s) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Letter case for ASCII, Latin-1 and Latin Extended-A, the letters of the plant's languages.
+char32_t to_upper(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x137) return c & ~char32_t{1};
+    if (c >= 0x139 && c <= 0x148) return (c % 2 == 0) ? c - 1 : c;
+    if (c >= 0x14A && c <= 0x177) return c & ~char32_t{1};
+    if (c >= 0x179 && c <= 0x17E) return (c % 2 == 0) ? c - 1 : c;
+    return c;
+}
+
+char32_t to_lower(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x100 && c <= 0x137) return c | 1;
+    if (c >= 0x139 && c <= 0x148) return (c % 2 == 1) ? c + 1 : c;
+    if (c >= 0x14A && c <= 0x177) return c | 1;
+    if (c >= 0x179 && c <= 0x17E) return (c % 2 == 1) ? c + 1 : c;
+    return c;
+}
+
+// --- functions ------------------------------------------------------------------------------
+
+void ora_concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::string out;
+    for (int i = 0; i < argc; ++i)
+        if (auto t = text_of(argv[i])) out += *t;
+    result_text(ctx, out);
+}
+
+void case_map(sqlite3_context* ctx, sqlite3_value* v, char32_t (*map)(char32_t)) {
+    auto t = text_of(v);
+    if (!t) return sqlite3_result_null(ctx);
+    std::u32string s = decode(*t);
+    for (auto& c : s) c = map(c);
+    result_text(ctx, encode(s));
+}
+
+void ora_upper(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    case_map(ctx, argv[0], to_upper);
+}
+void ora_lower(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    case_map(ctx, argv[0], to_lower);
+}
+
+void trim_impl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left, bool right) {
+    auto t = text_of(argv[0]);
+    if (!t) return sqlite3_result_null(ctx);
+    std::u32string set = U" ";
+    if (argc > 1) {
+        auto s = text_of(argv[1]);
+        if (!s) return sqlite3_result_null(ctx);
+        set = decode(*s);
+    }
+    std::u32string s = decode(*t);
+    std::size_t b = 0, e = s.size();
+    if (left)
+        while (b < e && set.find(s[b]) != std::u32string::npos) ++b;
+    if (right)
+        while (e > b && set.find(s[e - 1]) != std::u32string::npos) --e;
+    result_text(ctx, encode(s.substr(b, e - b)));
+}
+
+void ora_trim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    trim_impl(ctx, argc, argv, true, true);
+}
+void ora_ltrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    trim_impl(ctx, argc, argv, true, false);
+}
+void ora_rtrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    trim_impl(ctx, argc, argv, false, true);
+}
+
+void ora_substr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto t = text_of(argv[0]);
+    bool failed = false;
+    auto p = number_of(ctx, argv[1], &failed);
+    if (failed) return;
+    std::optional<Number> l;
+    if (argc > 2) {
+        l = number_of(ctx, argv[2], &failed);
+        if (failed) return;
+        if (!l) return sqlite3_result_null(ctx);
+    }
+    if (!t || !p) return sqlite3_result_null(ctx);
+    const std::u32string s = decode(*t);
+    const auto len = static_cast<std::int64_t>(s.size());
+    auto start = static_cast<std::int64_t>(std::trunc(p->value()));
+    if (start == 0) start = 1;
+    if (start < 0) start = len + start + 1;
+    if (start < 1 || start > len) return sqlite3_result_null(ctx);
+    std::int64_t count = len - start + 1;
+    if (l) {
+        const double lv = std::trunc(l->value());
+        if (lv < 1) return sqlite3_result_null(ctx);
+        if (lv < static_cast<double>(count)) count = static_cast<std::int64_t>(lv);
+    }
+    result_text(ctx, encode(s.substr(static_cast<std::size_t>(start - 1),
+                                     static_cast<std::size_t>(count))));
+}
+
+void ora_length(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto t = text_of(argv[0]);
+    if (!t || t->empty()) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, static_cast<std::int64_t>(decode(*t).size()));
+}
+
+void ora_to_char(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (argc == 1) return result_text(ctx, *text_of(v));
+    auto model = text_of(argv[1]);
+    if (!model) return sqlite3_result_null(ctx);
+    detail::NumberFormat nf;
+    const bool number_model = !detail::parse_number_format(*model, nf).has_value();
+    if (type == SQLITE_TEXT) {
+        if (auto dt = date_of(v)) {
+            detail::DateFormat df;
+            if (auto err = detail::parse_date_format(*model, df)) {
+                const std::string msg = "ORA-01821: date format not recognized: " + *err;
+                return sqlite3_result_error(ctx, msg.c_str(), -1);
+            }
+            return result_text(ctx, detail::format_date(*dt, df));
+        }
+    }
+    if (!number_model) {
+        const std::string msg = "ORA-01481: invalid number format model '" + *model + "'";
+        return sqlite3_result_error(ctx, msg.c_str(), -1);
+    }
+    bool failed = false;
+    auto n = number_of(ctx, v, &failed);
+    if (failed) return;
+    result_text(ctx, detail::format_number(decimal_of(*n), nf));
+}
+
+void ora_to_date(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto t = text_of(argv[0]);
+    auto model = text_of(argv[1]);
+    if (!t || !model) return sqlite3_result_null(ctx);
+    detail::DateFormat df;
+    if (auto err = detail::parse_date_format(*model, df)) {
+        const std::string msg = "ORA-01821: date format not recognized: " + *err;
+        return sqlite3_result_error(ctx, msg.c_str(), -1);
+    }
+    DateTime dt;
+    if (!detail::parse_date_with(*t, df, dt))
+        return sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
+    result_text(ctx, detail::datetime_text(dt));
+}
+
+void ora_to_number(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool failed = false;
+    auto n = number_of(ctx, argv[0], &failed);
+    if (failed) return;
+    if (!n) return sqlite3_result_null(ctx);
+    if (n->is_int) return sqlite3_result_int64(ctx, n->i);
+    sqlite3_result_double(ctx, n->d);
+}
+
+void round_or_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool truncate) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (auto dt = date_of(argv[0])) {
+        std::string unit = "DD";
+        if (argc > 1) {
+            auto u = text_of(argv[1]);
+            if (!u) return sqlite3_result_null(ctx);
+            unit = *u;
+            for (auto& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        if (!truncate) return sqlite3_result_error(ctx, "ROUND of a date is not supported", -1);
+        DateTime d = *dt;
+        if (unit == "DD" || unit == "DDD" || unit == "J") {
+            d.hour = d.minute = d.second = 0;
+        } else if (unit == "MM" || unit == "MON" || unit == "MONTH") {
+            d.day = 1;
+            d.hour = d.minute = d.second = 0;
+        } else if (unit == "YYYY" || unit == "YEAR" || unit == "YY" || unit == "YYY" ||
+                   unit == "Y" || unit == "SYYYY" || unit == "RR" || unit == "RRRR") {
+            d.month = d.day = 1;
+            d.hour = d.minute = d.second = 0;
+        } else if (unit == "HH" || unit == "HH24" || unit == "HH12") {
+            d.minute = d.second = 0;
+        } else if (unit == "MI") {
+            d.second = 0;
+        } else {
+            return sqlite3_result_error(ctx, "ORA-01898: too many precision specifiers", -1);
+        }
+        return result_text(ctx, detail::datetime_text(d));
+    }
+    bool failed = false;
+    auto n = number_of(ctx, argv[0], &failed);
+    if (failed) return;
+    int places = 0;
+    if (argc > 1) {
+        auto p = number_of(ctx, argv[1], &failed);
+        if (failed) return;
+        if (!p) return sqlite3_result_null(ctx);
+        places = static_cast<int>(std::trunc(p->value()));
+        if (places > 40) places = 40;
+        if (places < -40) places = -40;
+    }
+    if (n->is_int && places >= 0) return sqlite3_result_int64(ctx, n->i);
+    result_decimal(ctx, detail::round_decimal(decimal_of(*n), places, truncate));
+}
+
+void ora_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    round_or_trunc(ctx, argc, argv, true);
+}
+void ora_round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    round_or_trunc(ctx, argc, argv, false);
+}
+
+void ora_user(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto* user = static_cast<std::function<std::string()>*>(sqlite3_user_data(ctx));
+    try {
+        result_text(ctx, *user ? (*user)() : std::string());
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+// LIKE as Oracle has it: case-sensitive, '_' one character, '%' any run, optional escape.
+void ora_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto value = text_of(argv[0]);
+    auto pattern = text_of(argv[1]);
+    std::optional<std::string> escape;
+    if (argc > 2) {
+        escape = text_of(argv[2]);
+        if (!escape) return sqlite3_result_null(ctx);
+    }
+    if (!value || !pattern) return sqlite3_result_null(ctx);
+    char32_t esc = 0;
+    if (escape) {
+        const std::u32string e = decode(*escape);
+        if (e.size() != 1)
+            return sqlite3_result_error(ctx, "ORA-01425: escape character must be one character",
+                                        -1);
+        esc = e[0];
+    }
+    // Pattern elements: -1 any run, -2 one character, else a literal code point.
+    std::vector<std::int64_t> pat;
+    const std::u32string p = decode(*pattern);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (esc != 0 && p[i] == esc) {
+            if (i + 1 >= p.size() || (p[i + 1] != '%' && p[i + 1] != '_' && p[i + 1] != esc))
+                return sqlite3_result_error(
+                    ctx, "ORA-01424: missing or illegal character following the escape character",
+                    -1);
+            pat.push_back(p[++i]);
+        } else if (p[i] == '%') {
+            if (pat.empty() || pat.back() != -1) pat.push_back(-1);
+        } else if (p[i] == '_') {
+            pat.push_back(-2);
+        } else {
+            pat.push_back(p[i]);
+        }
+    }
+    const std::u32string s = decode(*value);
+    std::size_t si = 0, pi = 0, star_p = std::string::npos, star_s = 0;
+    while (si < s.size()) {
+        if (pi < pat.size() &&
+            (pat[pi] == -2 || (pat[pi] >= 0 && static_cast<char32_t>(pat[pi]) == s[si]))) {
+            ++si;
+            ++pi;
+        } else if (pi < pat.size() && pat[pi] == -1) {
+            star_p = pi++;
+            star_s = si;
+        } else if (star_p != std::string::npos) {
+            pi = star_p + 1;
+            si = ++star_s;
+        } else {
+            return sqlite3_result_int(ctx, 0);
+        }
+    }
+    while (pi < pat.size() && pat[pi] == -1) ++pi;
+    sqlite3_result_int(ctx, pi == pat.size() ? 1 : 0);
+}
+
+void add_sub(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto da = date_of(argv[0]);
+    const auto db = date_of(argv[1]);
+    bool failed = false;
+    if (da && db) {
+        if (!subtract) return sqlite3_result_error(ctx, "ORA-00975: date + date not allowed", -1);
+        return result_number(ctx, detail::days_between(*da, *db));
+    }
+    if (da || db) {
+        if (db && subtract)
+            return sqlite3_result_error(ctx, "ORA-00932: a date cannot be subtracted from a number",
+                                        -1);
+        auto n = number_of(ctx, da ? argv[1] : argv[0], &failed);
+        if (failed) return;
+        const double days = subtract ? -n->value() : n->value();
+        return result_text(ctx, detail::datetime_text(detail::add_days(da ? *da : *db, days)));
+    }
+    auto a = number_of(ctx, argv[0], &failed);
+    if (failed) return;
+    auto b = number_of(ctx, argv[1], &failed);
+    if (failed) return;
+    if (a->is_int && b->is_int) {
+        std::int64_t r = 0;
+        const bool overflow = subtract ? __builtin_sub_overflow(a->i, b->i, &r)
+                                       : __builtin_add_overflow(a->i, b->i, &r);
+        if (!overflow) return sqlite3_result_int64(ctx, r);
+    }
+    sqlite3_result_double(ctx, subtract ? a->value() - b->value() : a->value() + b->value());
+}
+
+void ora_add(sqlite3_context* ctx, int, sqlite3_value** argv) { add_sub(ctx, argv, false); }
+void ora_sub(sqlite3_context* ctx, int, sqlite3_value** argv) { add_sub(ctx, argv, true); }
+
+void ora_div(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool failed = false;
+    auto a = number_of(ctx, argv[0], &failed);
+    if (failed) return;
+    auto b = number_of(ctx, argv[1], &failed);
+    if (failed) return;
+    if (!a || !b) return sqlite3_result_null(ctx);
+    if (b->value() == 0)
+        return sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
+    if (a->is_int && b->is_int && b->i != -1 && a->i % b->i == 0)
+        return sqlite3_result_int64(ctx, a->i / b->i);
+    sqlite3_result_double(ctx, a->value() / b->value());
+}
+
+void destroy_user(void* p) { delete static_cast<std::function<std::string()>*>(p); }
+
+void add(sqlite3* db, const char* name, int nargs, bool deterministic,
+         void (*fn)(sqlite3_context*, int, sqlite3_value**), void* data = nullptr,
+         void (*destroy)(void*) = nullptr) {
+    int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+    if (deterministic) flags |= SQLITE_DETERMINISTIC;
+    const int rc =
+        sqlite3_create_function_v2(db, name, nargs, flags, data, fn, nullptr, nullptr, destroy);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(std::string("cannot register ") + name + ": " +
+                                 sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+void register_runtime(sqlite3* db, std::function<std::string()> session_user) {
+    add(db, "ORA_CONCAT", -1, true, ora_concat);
+    add(db, "ORA_UPPER", 1, true, ora_upper);
+    add(db, "ORA_LOWER", 1, true, ora_lower);
+    for (int n : {1, 2}) {
+        add(db, "ORA_LTRIM", n, true, ora_ltrim);
+        add(db, "ORA_RTRIM", n, true, ora_rtrim);
+        add(db, "ORA_TO_CHAR", n, true, ora_to_char);
+        add(db, "ORA_TRUNC", n, true, ora_trunc);
+        add(db, "ORA_ROUND", n, true, ora_round);
+        add(db, "ORA_LIKE", n + 1, true, ora_like);
+        add(db, "ORA_SUBSTR", n + 1, true, ora_substr);
+    }
+    add(db, "ORA_TRIM", 1, true, ora_trim);
+    add(db, "ORA_LENGTH", 1, true, ora_length);
+    add(db, "ORA_TO_DATE", 2, true, ora_to_date);
+    add(db, "ORA_TO_NUMBER", 1, true, ora_to_number);
+    add(db, "ORA_ADD", 2, true, ora_add);
+    add(db, "ORA_SUB", 2, true, ora_sub);
+    add(db, "ORA_DIV", 2, true, ora_div);
+    auto* user = new std::function<std::string()>(std::move(session_user));
+    // SQLite owns `user` from here: it calls destroy_user when the function is replaced or the
+    // connection closes, also when the registration fails.
+    add(db, "ORA_USER", 0, false, ora_user, user, destroy_user);
+}
+
+}  // namespace shipmap::db::oracle

@@ -1,0 +1,79 @@
+// The library's entry points, its load and its release.
+//
+// Load (the library's constructor): the module initialisations, then InicializaBiblioteca.
+// Unload (its destructor): the modules' finalisation in reverse order, then whatever the
+// application object still owns. Entry points never let an exception out: each clears the last
+// error first and records any failure there (see include/shipmap.h).
+
+#include <exception>
+#include <string>
+
+#include "db/error.h"
+#include "host/library_state.h"
+#include "shipmap.h"
+
+namespace shipmap::host {
+
+namespace {
+
+// Function-local, so they exist before the load runs (the load may run before this file's
+// globals are constructed).
+std::string& g_last_error() {
+    static std::string text;
+    return text;
+}
+int g_last_error_code = 0;
+
+void clear_error() {
+    g_last_error().clear();
+    g_last_error_code = 0;
+}
+
+// Runs one entry point's work; any error becomes the last error.
+template <class Work>
+void guarded(Work&& work) {
+    clear_error();
+    try {
+        work();
+    } catch (const db::Error& e) {
+        g_last_error() = e.what();
+        g_last_error_code = e.code() ? e.code() : -1;
+    } catch (const std::exception& e) {
+        g_last_error() = e.what();
+        g_last_error_code = -1;
+    } catch (...) {
+        g_last_error() = "unknown error";
+        g_last_error_code = -1;
+    }
+}
+
+}  // namespace
+}  // namespace shipmap::host
+
+// --- the exported C entry points
+
+extern "C" {
+
+SHIPMAP_EXPORT void SHIPMAP_CALL DBSyncXE(int32_t, int32_t, const char* settings) {
+    shipmap::host::guarded([&] { shipmap::host::DBSyncXE(settings); });
+}
+
+SHIPMAP_EXPORT void SHIPMAP_CALL SetEmpresa(double codigo_empresa) {
+    shipmap::host::guarded([&] { shipmap::host::SetEmpresa(codigo_empresa); });
+}
+
+SHIPMAP_EXPORT void SHIPMAP_CALL LibExit(void) {
+    shipmap::host::guarded([] { shipmap::host::LibExit(); });
+}
+
+SHIPMAP_EXPORT int shipmap_last_error_code(void) { return shipmap::host::g_last_error_code; }
+
+SHIPMAP_EXPORT const char* shipmap_last_error(void) { return shipmap::host::g_last_error().c_str(); }
+
+}  // extern "C"
+
+__attribute__((constructor)) static void shipmap_library_load() {
+    shipmap::host::guarded([] { shipmap::host::library_load(); });
+}
+
+__attribute__((destructor)) static void shipmap_library_unload() { shipmap::host::library_unload(); }

@@ -1,0 +1,87 @@
+#include "host/library_state.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "core/format_settings.h"
+#include "core/text.h"
+#include "db/error.h"
+#include "host/settings_text.h"
+#include "plantdb/plant_driver.h"
+#include "session/U_Global_Library.h"
+#include "session/connection_setup.h"
+#include "ui/application.h"
+
+namespace shipmap::host {
+
+namespace {
+
+session::TGlobal_Library& global_library() {
+    if (!session::Global_Library) throw std::runtime_error("the library is not initialised (LibExit was called)");
+    return *session::Global_Library;
+}
+
+}  // namespace
+
+void toolkit_deferred_initialisation() {
+    // Our widgets need no set-up postponed out of the load; the hook keeps the load's order.
+}
+
+void toolkit_deferred_finalisation() {}
+
+void InicializaBiblioteca() {
+    toolkit_deferred_initialisation();
+    ui::Application::create();
+    plantdb::register_plant_driver();
+    session::Global_Library = new session::TGlobal_Library(ui::Application::owner());
+    core::load_locale_format_settings();
+    core::format_settings().short_date_format = "dd/mm/yyyy";
+}
+
+void library_load() {
+    initialise_modules();
+    InicializaBiblioteca();
+}
+
+void library_unload() {
+    finalise_modules();
+    ui::Application::destroy();
+    session::Global_Library = nullptr;
+}
+
+void DBSyncXE(const char* settings_text) {
+    ui::Application::create();  // the library's application object, if a host unloaded it
+    session::TGlobal_Library& lib = global_library();
+    const HostSettings s = parse_settings_text(core::locale_to_utf8(settings_text ? settings_text : ""));
+    db::Connection& c = lib.DBXConnection;
+    c.close();
+    c.params().set(db::kDatabase, s.server_name);
+    c.params().set(db::kUserName, s.user_name);
+    c.params().set(db::kPassword, s.password);
+    if (s.default_company.empty())
+        c.params().remove(session::kDefaultCompanySetting);
+    else
+        c.params().set(session::kDefaultCompanySetting, s.default_company);
+    std::error_code ec;
+    if (!s.server_name.empty() && std::filesystem::is_regular_file(s.server_name, ec)) {
+        c.set_driver_id(plantdb::kPlantDriverId);
+    } else {
+        c.set_driver_id(session::kOracleDriverId);
+        if (!db::find_driver(session::kOracleDriverId))
+            throw db::Error(0, "SERVER NAME \"" + s.server_name +
+                                   "\" is not a plant database file, and this build connects to plant database files only");
+    }
+    c.open();
+}
+
+void SetEmpresa(double codigo_empresa) { global_library().SetEmpresa(codigo_empresa); }
+
+void LibExit() {
+    // The search dialogs are released here, before the session module, once they exist.
+    delete session::Global_Library;
+    session::Global_Library = nullptr;
+    toolkit_deferred_finalisation();
+}
+
+}  // namespace shipmap::host

@@ -1,0 +1,23 @@
+#pragma once
+// The library's load and release, and its entry points' work, callable from C++ (the exported C
+// functions in library.cpp wrap these and turn errors into the last error).
+
+namespace shipmap::host {
+
+// Module initialisation at load, in link order (the column-to-JSON mapping lists), and its
+// reverse at unload.
+void initialise_modules();
+void finalise_modules();
+
+// The library's start-up: the toolkit's deferred initialisation, the application object,
+// Global_Library, the short date pattern "dd/mm/yyyy".
+void InicializaBiblioteca();
+void library_load();
+void library_unload();
+
+// The entry points' work; they throw on failure.
+void DBSyncXE(const char* settings_text);
+void SetEmpresa(double codigo_empresa);
+void LibExit();
+
+}  // namespace shipmap::host

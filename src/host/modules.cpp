@@ -1,0 +1,10 @@
+#include "host/library_state.h"
+#include "json_mapping/UMapeamentoDadosParaJSON.h"
+
+namespace shipmap::host {
+
+void initialise_modules() { json_mapping::InicializaMapeamento(); }
+
+void finalise_modules() { json_mapping::FinalizaMapeamento(); }
+
+}  // namespace shipmap::host

@@ -1,0 +1,61 @@
+#pragma once
+// The session data module: the library's database connections, prepared for the ERP's schemas.
+//
+// Exactly one instance, Global_Library, exists while the library is loaded: made at load (owned
+// by the application object) and released by LibExit, which clears the reference. Every query of
+// the library runs on its DBXConnection. User-interface thread only.
+
+#include <QObject>
+#include <string>
+
+#include "db/connection.h"
+
+namespace shipmap::session {
+
+// Settings of the main connection.
+inline constexpr const char* kOracleDriverId = "Ora";  // the production backend
+inline constexpr int kFetchRows = 300;
+
+class TGlobal_Library : public QObject {
+public:
+    // Builds the module as stored: both connections configured and closed, handlers bound, then
+    // FormCreate. `owner` (may be null) deletes it with itself.
+    explicit TGlobal_Library(QObject* owner);
+    // Closes both connections.
+    ~TGlobal_Library() override;
+
+    // The main connection: driver "Ora", 300 rows per fetch, automatic reconnection, no login
+    // prompt, the standard type-mapping rules; after-connect DBXConnectionAfterConnect.
+    db::Connection DBXConnection;
+    // The second connection: automatic reconnection, default options; before-connect copies the
+    // main connection's settings. Nothing in the library opens it.
+    db::Connection SQLconectionThreads;
+
+    // Closes the second connection.
+    void FormCreate();
+    // Runs on every new physical connection of DBXConnection: enables the application role,
+    // sets the language settings, selects the company of "DEFAULT COMPANY" (0 when missing,
+    // empty or not a number). Each statement runs only when the one before succeeded; errors
+    // propagate.
+    void DBXConnectionAfterConnect(db::Connection& sender);
+    // Replaces the second connection's settings with a copy of the main one's (driver too) and
+    // sets "EnableBCD" to "False".
+    void SQLconectionThreadsBeforeConnect(db::Connection& sender);
+    // Selects a company in the main connection; "DEFAULT COMPANY" stays as it is.
+    void SetEmpresa(double codigo_empresa);
+    // Appends to the daily log LogPDV/<Nome or "Notificacoes_">yymmdd.txt beside the host's
+    // executable, in the workstation's 8-bit encoding with CR LF line ends:
+    //   msg containing "INICIO" -> msg;  else containing "FIM" -> msg and an empty line;
+    //   else "dd/mm/yyyy hh:mm:ss - msg" (the locale's date and time separators).
+    // A folder that cannot be made is skipped silently; a file that cannot be opened or written
+    // throws std::runtime_error.
+    void SaveLog(const std::string& msg, const std::string& Nome);
+};
+
+// The instance, or nullptr before load and after LibExit.
+extern TGlobal_Library* Global_Library;
+
+// The folder SaveLog writes into: the host executable's folder followed by "LogPDV/".
+std::string log_folder();
+
+}  // namespace shipmap::session

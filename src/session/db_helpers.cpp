@@ -1,0 +1,80 @@
+#include "session/db_helpers.h"
+
+#include "db/error.h"
+#include "session/U_Global_Library.h"
+
+namespace shipmap::session {
+
+namespace {
+db::Connection& main_connection() {
+    if (!Global_Library) throw db::Error(0, "the session module is not loaded");
+    return Global_Library->DBXConnection;
+}
+}  // namespace
+
+std::unique_ptr<QImage> LogotipoEmpresa() {
+    try {
+        db::Query q(main_connection());
+        q.add_line("SELECT LOGOTIPO FROM TELVA_FIS.EMPRESA");
+        q.add_line(" WHERE CODIGO_EMPRESA = TELVA.PKG_TELVA.GET_EMPRESA");
+        q.open();
+        if (q.eof()) return nullptr;
+        const db::Value logo = q.value("LOGOTIPO");
+        if (logo.is_null()) return nullptr;
+        const std::string& bytes = logo.is_blob() ? logo.as_blob().data : logo.as_text();
+        auto image = std::make_unique<QImage>();
+        if (!image->loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP"))
+            return nullptr;
+        return image;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo, const std::string& campo_chave,
+                          const std::string& condicao, const db::Value& valor) {
+    db::Query q(main_connection());
+    q.add_line("SELECT " + campo + " FROM " + tabela + " WHERE " + campo_chave + " = :1");
+    if (!condicao.empty()) q.add_line("AND (" + condicao + ")");
+    db::Param& p = q.param("1");
+    if (valor.is_null()) p.set_null(db::FieldType::Text);
+    else if (valor.is_integer() || valor.is_float()) p.set_float(valor.as_float());
+    else if (valor.is_datetime()) p.set_datetime(valor.as_datetime());
+    else p.set_text(valor.as_text());
+    q.open();
+    if (q.eof()) return db::Value();
+    const db::Value v = q.value(0);
+    if (v.is_null()) return db::Value();
+    return db::Value(db::text_form(v, q.fields()[0].spec.type));
+}
+
+void SubstituiMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituicao) {
+    const int count = query.line_count();
+    for (int i = 0; i < count; ++i) query.set_line(i, SubstituiTexto(query.line(i), marcador, substituicao));
+}
+
+core::DateTime DataHoraServidor() {
+    db::Query q(main_connection());
+    q.set_sql("SELECT SYSDATE \"Data\" FROM DUAL");
+    q.open();
+    const core::DateTime value = q.value("Data").as_datetime();
+    q.close();
+    return value;
+}
+
+std::string SubstituiTexto(const std::string& texto, const std::string& padrao, const std::string& substituicao) {
+    if (padrao.empty()) return texto;
+    std::string result;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = texto.find(padrao, from);
+        if (at == std::string::npos) break;
+        result.append(texto, from, at - from);
+        result += substituicao;
+        from = at + padrao.size();
+    }
+    result.append(texto, from, std::string::npos);
+    return result;
+}
+
+}  // namespace shipmap::session

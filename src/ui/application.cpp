@@ -1,0 +1,49 @@
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QObject>
+#include <cstdlib>
+
+namespace shipmap::ui {
+
+namespace {
+QObject* g_owner = nullptr;
+QApplication* g_qt_app = nullptr;  // only when the library made it
+int g_argc = 1;
+char g_arg0[] = "shipmap";
+char* g_argv[] = {g_arg0, nullptr};
+}  // namespace
+
+void Application::create() {
+    if (!g_owner) {
+        g_owner = new QObject;
+        g_owner->setObjectName("Application");
+    }
+}
+
+void Application::destroy() {
+    if (g_owner) {
+        // Newest first, so objects made later (which may use earlier ones) go first.
+        const QObjectList children = g_owner->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) delete *it;
+        delete g_owner;
+        g_owner = nullptr;
+    }
+    if (g_qt_app) {
+        delete g_qt_app;
+        g_qt_app = nullptr;
+    }
+}
+
+QObject* Application::owner() { return g_owner; }
+
+void Application::ensure_gui() {
+    if (QCoreApplication::instance()) return;
+    const bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!has_display && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    g_qt_app = new QApplication(g_argc, g_argv);
+}
+
+bool Application::owns_qt_application() { return g_qt_app != nullptr; }
+
+}  // namespace shipmap::ui

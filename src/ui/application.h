@@ -1,0 +1,31 @@
+#pragma once
+// The library's application object: the owner of every form and global object the library
+// creates, and the bridge to Qt's application instance.
+//
+// A host without a Qt application of its own gets one made by the library the first time a
+// window is needed (ensure_gui()), and released by destroy(). A host with its own (created
+// before it loads the library) keeps it: the library uses that one and never deletes it.
+// User-interface thread only.
+
+class QObject;
+
+namespace shipmap::ui {
+
+class Application {
+public:
+    // Makes the application object; idempotent.
+    static void create();
+    // Deletes every object it owns (children of owner(), newest first), then the Qt application
+    // when the library made it. Safe to call when nothing was created.
+    static void destroy();
+    // The owner of the library's objects: give it as the QObject parent. create() must have run.
+    static QObject* owner();
+    // Makes sure a Qt GUI application exists (the library's hidden application window). Without
+    // a display (no DISPLAY or WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, the offscreen platform is
+    // used, so a headless host gets a working, invisible application instead of an abort.
+    static void ensure_gui();
+    // True when the library made the Qt application itself.
+    static bool owns_qt_application();
+};
+
+}  // namespace shipmap::ui

@@ -1,0 +1,56 @@
+/* Drives the library from a plain C host through dlopen, as a host program does:
+ * load, DBSyncXE (refused, then accepted), SetEmpresa, LibExit, unload.
+ * Usage: c_host_test LIBRARY PLANT_FILE USER_PASSWORD. Prints "N passed, N failed". */
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "shipmap.h"
+
+static int passed = 0, failed = 0;
+
+static void check(int ok, const char* what, const char* detail) {
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        fprintf(stderr, "FAILED: %s (%s)\n", what, detail ? detail : "");
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc != 4) return 2;
+    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    check(lib != NULL, "the library loads", dlerror());
+    if (!lib) return 1;
+    void (*dbsync)(int32_t, int32_t, const char*) = (void (*)(int32_t, int32_t, const char*))dlsym(lib, "DBSyncXE");
+    void (*set_empresa)(double) = (void (*)(double))dlsym(lib, "SetEmpresa");
+    void (*lib_exit)(void) = (void (*)(void))dlsym(lib, "LibExit");
+    int (*code)(void) = (int (*)(void))dlsym(lib, "shipmap_last_error_code");
+    const char* (*text)(void) = (const char* (*)(void))dlsym(lib, "shipmap_last_error");
+    check(dbsync && set_empresa && lib_exit && code && text, "the entry points are exported", NULL);
+    check(dlsym(lib, "InicializaBiblioteca") == NULL && dlsym(lib, "_ZN7shipmap4host20InicializaBibliotecaEv") == NULL,
+          "nothing else is exported", NULL);
+    if (!(dbsync && set_empresa && lib_exit && code && text)) return 1;
+    check(code() == 0, "the load succeeded", text());
+
+    char settings[2048];
+    snprintf(settings, sizeof settings, "server name=%s\r\nuser name=DEMO\r\npassword=%s\r\n", argv[2], "wrong-c-host-pw");
+    dbsync(7, 9, settings);
+    check(code() == 1017, "a wrong password fails the call", text());
+    check(strstr(text(), "wrong-c-host-pw") == NULL, "the error does not show the password", text());
+
+    snprintf(settings, sizeof settings, "SERVER NAME=%s\nUSER NAME=DEMO\nPASSWORD=%s\nDEFAULT COMPANY=1", argv[2], argv[3]);
+    dbsync(0, 0, settings);
+    check(code() == 0 && text()[0] == '\0', "the right password connects", text());
+    set_empresa(2.0);
+    check(code() == 0, "SetEmpresa succeeds", text());
+    lib_exit();
+    check(code() == 0, "LibExit succeeds", text());
+    set_empresa(1.0);
+    check(code() != 0, "SetEmpresa after LibExit fails without crashing", text());
+    check(dlclose(lib) == 0, "the library unloads", dlerror());
+    printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}

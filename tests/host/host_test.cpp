@@ -1,0 +1,172 @@
+// The library's load, entry points and release, driven in-process, and the settings text.
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "db/query.h"
+#include "host/library_state.h"
+#include "host/settings_text.h"
+#include "json_mapping/UMapeamentoDadosParaJSON.h"
+#include "plantdb/sample.h"
+#include "plantdb/schema.h"
+#include "plantdb/security.h"
+#include "session/U_Global_Library.h"
+#include "core/format_settings.h"
+#include "support/temp_db.h"
+#include "ui/application.h"
+
+namespace shipmap::host {
+namespace {
+
+TEST(SettingsText, SplitsLinesAndMatchesNamesAsTheHostWritesThem) {
+    struct Case {
+        const char* name;
+        const char* text;
+        HostSettings expected;
+    } cases[] = {
+        {"CR LF", "SERVER NAME=plant.db\r\nUSER NAME=demo\r\nPASSWORD=pw\r\nDEFAULT COMPANY=12",
+         {"plant.db", "demo", "pw", "12"}},
+        {"LF", "SERVER NAME=a\nUSER NAME=b\nPASSWORD=c\n", {"a", "b", "c", ""}},
+        {"CR", "SERVER NAME=a\rUSER NAME=b\rPASSWORD=c", {"a", "b", "c", ""}},
+        {"lower-case names", "server name=a\nuser name=b\npassword=c\ndefault company=3", {"a", "b", "c", "3"}},
+        {"first line wins", "USER NAME=first\nUSER NAME=second", {"", "first", "", ""}},
+        {"value after the first '=' untrimmed", "PASSWORD= p=w \nSERVER NAME=x", {"x", "", " p=w ", ""}},
+        {"blanks around '=' are part of the name", "SERVER NAME = plant.db\nUSER NAME=u", {"", "u", "", ""}},
+        {"other lines ignored", "FOO=1\n\nno equals\nDEFAULT COMPANY=", {"", "", "", ""}},
+        {"empty text", "", {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        const HostSettings s = parse_settings_text(c.text);
+        EXPECT_EQ(s.server_name, c.expected.server_name) << c.name;
+        EXPECT_EQ(s.user_name, c.expected.user_name) << c.name;
+        EXPECT_EQ(s.password, c.expected.password) << c.name;
+        EXPECT_EQ(s.default_company, c.expected.default_company) << c.name;
+    }
+}
+
+constexpr const char* kUserPassword = "host-user-pw-1";
+constexpr const char* kRolePassword = "HOSTROLEPW7";
+
+class Library : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        plant = new testing::TempDb;
+        sqlite3* db = nullptr;
+        sqlite3_open(plant->path().c_str(), &db);
+        plantdb::create_plant_schema(db);
+        plantdb::create_security_schema(db);
+        plantdb::create_user(db, "DEMO", plantdb::hash_password(kUserPassword, {}, 1));
+        plantdb::create_role(db, "TELVA_USER", plantdb::hash_password(kRolePassword, {}, 1));
+        plantdb::grant_role(db, "TELVA_USER", "DEMO");
+        plantdb::SampleOptions options;
+        options.days = 1;
+        options.heads_per_day = 4;
+        plantdb::write_sample_data(db, options);
+        sqlite3_close(db);
+    }
+    static void TearDownTestSuite() { delete plant; }
+    void SetUp() override {
+        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
+        library_load();
+    }
+    void TearDown() override {
+        library_unload();
+        unsetenv("SHIPMAP_ROLE_PASSWORD");
+    }
+    static std::string settings(const std::string& password, const std::string& company_line = "") {
+        return "SERVER NAME=" + plant->path() + "\r\nUSER NAME=DEMO\r\nPASSWORD=" + password + "\r\n" + company_line;
+    }
+    static std::string company() {
+        db::Query q(session::Global_Library->DBXConnection);
+        q.set_sql("SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL");
+        q.open();
+        return q.value(0).as_text();
+    }
+    static testing::TempDb* plant;
+};
+testing::TempDb* Library::plant = nullptr;
+
+TEST_F(Library, LoadBuildsTheGlobalsWithTheConnectionClosed) {
+    ASSERT_NE(session::Global_Library, nullptr);
+    EXPECT_EQ(session::Global_Library->parent(), ui::Application::owner());
+    EXPECT_FALSE(session::Global_Library->DBXConnection.connected());
+    EXPECT_FALSE(session::Global_Library->SQLconectionThreads.connected());
+    EXPECT_EQ(session::Global_Library->DBXConnection.fetch_rows(), 300);
+    EXPECT_TRUE(session::Global_Library->DBXConnection.auto_reconnect());
+    EXPECT_EQ(session::Global_Library->DBXConnection.driver_id(), "Ora");
+    ASSERT_NE(json_mapping::MapeamentoLoteAbate, nullptr);  // the module initialisation ran first
+    EXPECT_EQ(core::format_settings().short_date_format, "dd/mm/yyyy");
+}
+
+TEST_F(Library, ConnectSelectsTheDefaultCompanyAndSetEmpresaChangesIt) {
+    DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=2").c_str());
+    EXPECT_TRUE(session::Global_Library->DBXConnection.connected());
+    EXPECT_EQ(company(), "2");
+    SetEmpresa(3);
+    EXPECT_EQ(company(), "3");
+    EXPECT_EQ(session::Global_Library->DBXConnection.params().get("DEFAULT COMPANY"), "2");  // unchanged
+}
+
+TEST_F(Library, MissingDefaultCompanySelectsCompanyZero) {
+    DBSyncXE(settings(kUserPassword).c_str());
+    EXPECT_FALSE(session::Global_Library->DBXConnection.params().contains("DEFAULT COMPANY"));
+    EXPECT_EQ(company(), "0");
+}
+
+TEST_F(Library, FailedConnectsLeaveTheConnectionClosedAndNameNoPassword) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string must_contain;
+    } cases[] = {
+        {"wrong password", settings("not-the-password"), "invalid username/password"},
+        {"no such server", "SERVER NAME=/nonexistent/plant.db\nUSER NAME=DEMO\nPASSWORD=not-the-password",
+         "not a plant database file"},
+    };
+    for (const Case& c : cases) {
+        try {
+            DBSyncXE(c.text.c_str());
+            ADD_FAILURE() << c.name << ": expected an error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.must_contain), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("not-the-password"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(session::Global_Library->DBXConnection.connected()) << c.name;
+    }
+    // A wrong role password stops the after-connect steps at the first one.
+    setenv("SHIPMAP_ROLE_PASSWORD", "WRONGROLEPW", 1);
+    try {
+        DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=2").c_str());
+        ADD_FAILURE() << "expected the role to be refused";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("TELVA_USER"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("WRONGROLEPW"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(session::Global_Library->DBXConnection.connected());
+}
+
+TEST_F(Library, SecondConnectionCopiesTheMainSettings) {
+    DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=2").c_str());
+    db::Connection& second = session::Global_Library->SQLconectionThreads;
+    second.open();
+    EXPECT_EQ(second.params().get("Database"), plant->path());
+    EXPECT_EQ(second.params().get("User_Name"), "DEMO");
+    EXPECT_EQ(second.params().get("DEFAULT COMPANY"), "2");
+    EXPECT_EQ(second.params().get("EnableBCD"), "False");
+    EXPECT_EQ(second.driver_id(), session::Global_Library->DBXConnection.driver_id());
+}
+
+TEST_F(Library, LibExitReleasesTheGlobalsAndLaterCallsFailCleanly) {
+    DBSyncXE(settings(kUserPassword).c_str());
+    LibExit();
+    EXPECT_EQ(session::Global_Library, nullptr);
+    EXPECT_THROW(SetEmpresa(1), std::exception);
+}
+
+}  // namespace
+}  // namespace shipmap::host

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Makes a sample plant with known credentials and runs the C host test on it.
+set -euo pipefail
+host=$1 library=$2 shipmap=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SHIPMAP_PASSWORD=c-host-user-pw SHIPMAP_ROLE_PASSWORD=CHOSTROLEPW
+unset SHIPMAP_CONFIG
+"$shipmap" sample-db "$work/plant.db" --days 1 --heads-per-day 4 > /dev/null
+"$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD"
