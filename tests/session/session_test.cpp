@@ -1,0 +1,218 @@
+// The session module's log and the database helper routines, on a small sample plant.
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/format_settings.h"
+#include "db/error.h"
+#include "host/library_state.h"
+#include "plantdb/sample.h"
+#include "plantdb/schema.h"
+#include "plantdb/security.h"
+#include "session/U_Global_Library.h"
+#include "session/db_helpers.h"
+#include "support/temp_db.h"
+
+namespace shipmap::session {
+namespace {
+
+// --- text routines
+
+TEST(SubstituiTexto, ReplacesLeftToRightWithoutOverlapOrRescanning) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* replacement;
+        const char* expected;
+    } cases[] = {
+        {"a /*M*/ b /*M*/ c", "/*M*/", "X", "a X b X c"},     // twice on one line
+        {"aaa", "aa", "b", "ba"},                            // once, at the start
+        {"/*M*/", "/*M*/", "AND x /*M*/", "AND x /*M*/"},    // inserted text is not searched
+        {"nothing here", "/*M*/", "X", "nothing here"},
+        {"text", "", "X", "text"},                           // an empty pattern is never found
+        {"", "a", "b", ""},
+        {"Case", "case", "X", "Case"},                       // case-sensitive
+        {"xx", "x", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SubstituiTexto(c.text, c.pattern, c.replacement), c.expected) << c.text << " / " << c.pattern;
+}
+
+TEST(SubstituiMarcadorSQL, ReplacesInEveryLineAndRebuildsParametersKeepingValues) {
+    db::Connection never_opened;
+    db::Query q(never_opened);
+    q.add_line("SELECT * FROM T WHERE A = :A");
+    q.add_line("  /*FILTRO*/");
+    q.add_line("  /*FILTRO*/ /*FIL");  // a marker split over two lines is not found
+    q.add_line("TRO*/");
+    q.param("A").set_float(5);
+    SubstituiMarcadorSQL(q, "/*FILTRO*/", "AND B = :B");
+    EXPECT_EQ(q.line(1), "  AND B = :B");
+    EXPECT_EQ(q.line(2), "  AND B = :B /*FIL");
+    EXPECT_EQ(q.line(3), "TRO*/");
+    ASSERT_EQ(q.params().size(), 2u);
+    EXPECT_DOUBLE_EQ(q.param("A").value().as_float(), 5.0);
+    EXPECT_EQ(q.param("B").type(), db::FieldType::Unknown);
+}
+
+// --- routines on the database
+
+constexpr const char* kUserPassword = "session-user-pw-9";
+constexpr const char* kRolePassword = "SESSIONROLEPW3";
+
+class Helpers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        plant = new testing::TempDb;
+        sqlite3* db = nullptr;
+        sqlite3_open(plant->path().c_str(), &db);
+        plantdb::create_plant_schema(db);
+        plantdb::create_security_schema(db);
+        plantdb::create_user(db, "DEMO", plantdb::hash_password(kUserPassword, {}, 1));
+        plantdb::create_role(db, "TELVA_USER", plantdb::hash_password(kRolePassword, {}, 1));
+        plantdb::grant_role(db, "TELVA_USER", "DEMO");
+        plantdb::SampleOptions options;
+        options.days = 1;
+        options.heads_per_day = 4;
+        plantdb::write_sample_data(db, options);
+        // A company whose logo is not an image, and two packing lists sharing a number.
+        sqlite3_exec(db,
+                     "INSERT INTO \"TELVA_FIS.EMPRESA\" (CODIGO_EMPRESA, LOGOTIPO) VALUES (77, x'00112233');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    static void TearDownTestSuite() { delete plant; }
+    void SetUp() override {
+        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
+        host::library_load();
+        const std::string settings =
+            "SERVER NAME=" + plant->path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword + "\nDEFAULT COMPANY=1";
+        host::DBSyncXE(settings.c_str());
+    }
+    void TearDown() override {
+        host::library_unload();
+        unsetenv("SHIPMAP_ROLE_PASSWORD");
+    }
+    static testing::TempDb* plant;
+};
+testing::TempDb* Helpers::plant = nullptr;
+
+TEST_F(Helpers, LogoOfTheSessionCompanyOrNothing) {
+    std::unique_ptr<QImage> logo = LogotipoEmpresa();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->size(), QSize(64, 32));
+
+    struct Case {
+        const char* name;
+        double company;
+    } nothing[] = {{"null logo", 2}, {"company not in the table", 99}, {"bytes that are no BMP", 77}};
+    for (const Case& c : nothing) {
+        host::SetEmpresa(c.company);
+        EXPECT_EQ(LogotipoEmpresa(), nullptr) << c.name;
+    }
+    // A connection that is gone and cannot come back: still nothing, and no error.
+    host::SetEmpresa(1);
+    Global_Library->DBXConnection.set_auto_reconnect(false);
+    Global_Library->DBXConnection.inject_connection_loss();
+    EXPECT_EQ(LogotipoEmpresa(), nullptr);
+}
+
+TEST_F(Helpers, SingleValueLookupGivesTheFirstRowAsTextOrNull) {
+    core::format_settings().decimal_separator = ',';
+    // A number key binds as a float; a text column comes back as it is.
+    const db::Value family = BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(1.0));
+    ASSERT_TRUE(family.is_text());
+    EXPECT_FALSE(family.as_text().empty());
+    EXPECT_TRUE(BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(999999.0)).is_null());
+    // An extra condition narrows the row; a number column reads in the workstation's form.
+    EXPECT_TRUE(BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "1 = 0", db::Value(1.0)).is_null());
+    const db::Value group = BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade", "codigo_familia", "",
+                                            db::Value(1.0));
+    EXPECT_TRUE(std::regex_match(group.as_text(), std::regex("[0-9]*"))) << group.as_text();
+    // A date column shows in the short date format; the key given as text binds as text.
+    const db::Value date = BuscaValorCampo("TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
+                                           db::Value(BuscaValorCampo("TELVA_VEN.ROMANEIO", "MIN(SEQUENCIAL_ROMANEIO)",
+                                                                     "1", "", db::Value(1.0)).as_text()));
+    EXPECT_TRUE(std::regex_match(date.as_text(), std::regex(R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)"))) << date.as_text();
+    // Two rows match: the first the database delivers.
+    const db::Value first = BuscaValorCampo("TELVA_PEC.REGISTRO_ABATE", "ID_REGISTRO_ABATE", "1", "", db::Value(1.0));
+    EXPECT_FALSE(first.is_null());
+    core::format_settings().decimal_separator = '.';
+    // Errors are not swallowed.
+    EXPECT_THROW(BuscaValorCampo("TELVA_PCP.NAO_EXISTE", "X", "Y", "", db::Value(1.0)), db::Error);
+}
+
+TEST_F(Helpers, ServerClockInWholeSeconds) {
+    const core::DateTime server = DataHoraServidor();
+    const core::DateTime local = core::now_local();
+    EXPECT_NEAR(server.days, local.days, 5.0 / 86400);
+    const double seconds = server.days * 86400;
+    EXPECT_NEAR(seconds, std::round(seconds), 1e-3);
+}
+
+// --- the daily log
+
+class Log : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove_all(log_folder());
+        library = std::make_unique<TGlobal_Library>(nullptr);
+    }
+    void TearDown() override { std::filesystem::remove_all(log_folder()); }
+    static std::string read(const std::string& file) {
+        std::ifstream in(log_folder() + file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::string today() {
+        const core::CivilDateTime c = core::to_civil(core::now_local());
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d%02d%02d", c.year % 100, c.month, c.day);
+        return buf;
+    }
+    std::unique_ptr<TGlobal_Library> library;
+};
+
+TEST_F(Log, WritesTheDailyFileWithItsLineRules) {
+    library->SaveLog("INICIO da carga", "");
+    library->SaveLog("processando lote 7", "");
+    library->SaveLog("FIM da carga", "");
+    library->SaveLog("inicio em minúsculas", "");
+    library->SaveLog("FIM e INICIO", "");
+    const std::string text = read("Notificacoes_" + today() + ".txt");
+    const std::regex expected(
+        "INICIO da carga\r\n"
+        "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - processando lote 7\r\n"
+        "FIM da carga\r\n\r\n"
+        "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - inicio em min.+sculas\r\n"
+        "FIM e INICIO\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(Log, NamedFileAndAppending) {
+    library->SaveLog("primeira", "Carga_");
+    library->SaveLog("segunda", "Carga_");
+    const std::string text = read("Carga_" + today() + ".txt");
+    EXPECT_NE(text.find("primeira"), std::string::npos);
+    EXPECT_NE(text.find("segunda"), std::string::npos);
+    EXPECT_LT(text.find("primeira"), text.find("segunda"));
+}
+
+TEST_F(Log, AFolderThatCannotBeMadeIsSkippedSilently) {
+    // A file where the folder should be.
+    std::filesystem::path folder = log_folder();
+    const std::filesystem::path blocker = folder.parent_path();
+    { std::ofstream(blocker.string()) << "x"; }
+    EXPECT_NO_THROW(library->SaveLog("perdida", ""));
+    std::filesystem::remove(blocker);
+}
+
+}  // namespace
+}  // namespace shipmap::session
