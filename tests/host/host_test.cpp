@@ -1,7 +1,5 @@
 // The library's load, entry points and release, driven in-process, and the settings text.
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,12 +10,9 @@
 #include "host/library_state.h"
 #include "host/settings_text.h"
 #include "json_mapping/UMapeamentoDadosParaJSON.h"
-#include "plantdb/sample.h"
-#include "plantdb/schema.h"
-#include "plantdb/security.h"
 #include "session/U_Global_Library.h"
 #include "core/format_settings.h"
-#include "support/temp_db.h"
+#include "support/test_plant.h"
 #include "ui/application.h"
 
 namespace shipmap::host {
@@ -54,21 +49,7 @@ constexpr const char* kRolePassword = "HOSTROLEPW7";
 
 class Library : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        plant = new testing::TempDb;
-        sqlite3* db = nullptr;
-        sqlite3_open(plant->path().c_str(), &db);
-        plantdb::create_plant_schema(db);
-        plantdb::create_security_schema(db);
-        plantdb::create_user(db, "DEMO", plantdb::hash_password(kUserPassword, {}, 1));
-        plantdb::create_role(db, "TELVA_USER", plantdb::hash_password(kRolePassword, {}, 1));
-        plantdb::grant_role(db, "TELVA_USER", "DEMO");
-        plantdb::SampleOptions options;
-        options.days = 1;
-        options.heads_per_day = 4;
-        plantdb::write_sample_data(db, options);
-        sqlite3_close(db);
-    }
+    static void SetUpTestSuite() { plant = new testing::TestPlant(kUserPassword, kRolePassword, 1, 4); }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
         setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
@@ -87,9 +68,9 @@ protected:
         q.open();
         return q.value(0).as_text();
     }
-    static testing::TempDb* plant;
+    static testing::TestPlant* plant;
 };
-testing::TempDb* Library::plant = nullptr;
+testing::TestPlant* Library::plant = nullptr;
 
 TEST_F(Library, LoadBuildsTheGlobalsWithTheConnectionClosed) {
     ASSERT_NE(session::Global_Library, nullptr);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/deployment.h"
+#include "core/format_settings.h"
 #include "db/memtable.h"
 #include "db/query.h"
 #include "plantdb/plant_driver.h"
@@ -15,7 +16,7 @@
 #include "plantdb/schema.h"
 #include "plantdb/security.h"
 #include "session/connection_setup.h"
-#include "support/temp_db.h"
+#include "support/test_plant.h"
 
 namespace shipmap::plantdb {
 namespace {
@@ -23,28 +24,11 @@ namespace {
 constexpr const char* kUserPassword = "user-secret-1";
 constexpr const char* kRolePassword = "ROLESECRET42";
 
-// A small sample plant whose user DEMO has kUserPassword and whose role has kRolePassword.
-class PlantFile {
+// A small sample plant whose user DEMO has kUserPassword (and NOROLE too, without the role) and
+// whose role has kRolePassword.
+class PlantFile : public testing::TestPlant {
 public:
-    PlantFile() {
-        sqlite3* db = nullptr;
-        sqlite3_open(file_.path().c_str(), &db);
-        create_plant_schema(db);
-        create_security_schema(db);
-        create_user(db, "demo", hash_password(kUserPassword, {}, 1));
-        create_user(db, "norole", hash_password(kUserPassword, {}, 1));
-        create_role(db, kApplicationRole, hash_password(kRolePassword, {}, 1));
-        grant_role(db, kApplicationRole, "DEMO");
-        SampleOptions options;
-        options.days = 2;
-        options.heads_per_day = 6;
-        write_sample_data(db, options);
-        sqlite3_close(db);
-    }
-    std::string path() const { return file_.path(); }
-
-private:
-    testing::TempDb file_;
+    PlantFile() : TestPlant(kUserPassword, kRolePassword, 2, 6, {"norole"}) {}
 };
 
 class PlantAccess : public ::testing::Test {
@@ -226,16 +210,22 @@ TEST_F(PlantAccess, StoredRoutinesAnswerFromThePlantTables) {
     EXPECT_EQ(q.value("T").as_int(), 0);
 }
 
-TEST(DefaultCompany, ReadsTheSettingAsANumberOrZero) {
+TEST(DefaultCompany, ReadsTheSettingAsANumberWithTheDecimalSeparatorOrZero) {
     struct Case {
+        char separator;
         const char* text;
         double company;
-    } cases[] = {{"12", 12}, {" 7 ", 7}, {"2,5", 2.5}, {"2.5", 2.5}, {"", 0}, {"abc", 0}, {"12abc", 0}};
+    } cases[] = {{'.', "12", 12}, {'.', " 7 ", 7}, {'.', "2.5", 2.5}, {'.', "2,5", 0},
+                 {',', "2,5", 2.5}, {',', "2.5", 0},  {'.', "", 0},     {'.', "abc", 0},
+                 {'.', "12abc", 0}, {'.', "-3", -3}};
+    const char saved = core::format_settings().decimal_separator;
     for (const Case& c : cases) {
+        core::format_settings().decimal_separator = c.separator;
         db::Settings s;
         s.set(session::kDefaultCompanySetting, c.text);
-        EXPECT_DOUBLE_EQ(session::default_company(s), c.company) << c.text;
+        EXPECT_DOUBLE_EQ(session::default_company(s), c.company) << c.text << " with '" << c.separator << "'";
     }
+    core::format_settings().decimal_separator = saved;
     EXPECT_DOUBLE_EQ(session::default_company(db::Settings{}), 0);
 }
 

@@ -1,7 +1,5 @@
 // The session module's log and the database helper routines, on a small sample plant.
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,12 +10,9 @@
 #include "core/format_settings.h"
 #include "db/error.h"
 #include "host/library_state.h"
-#include "plantdb/sample.h"
-#include "plantdb/schema.h"
-#include "plantdb/security.h"
 #include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
-#include "support/temp_db.h"
+#include "support/test_plant.h"
 
 namespace shipmap::session {
 namespace {
@@ -69,23 +64,9 @@ constexpr const char* kRolePassword = "SESSIONROLEPW3";
 class Helpers : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        plant = new testing::TempDb;
-        sqlite3* db = nullptr;
-        sqlite3_open(plant->path().c_str(), &db);
-        plantdb::create_plant_schema(db);
-        plantdb::create_security_schema(db);
-        plantdb::create_user(db, "DEMO", plantdb::hash_password(kUserPassword, {}, 1));
-        plantdb::create_role(db, "TELVA_USER", plantdb::hash_password(kRolePassword, {}, 1));
-        plantdb::grant_role(db, "TELVA_USER", "DEMO");
-        plantdb::SampleOptions options;
-        options.days = 1;
-        options.heads_per_day = 4;
-        plantdb::write_sample_data(db, options);
-        // A company whose logo is not an image, and two packing lists sharing a number.
-        sqlite3_exec(db,
-                     "INSERT INTO \"TELVA_FIS.EMPRESA\" (CODIGO_EMPRESA, LOGOTIPO) VALUES (77, x'00112233');",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        plant = new testing::TestPlant(kUserPassword, kRolePassword, 1, 4);
+        // A company whose logo is not an image.
+        plant->exec("INSERT INTO \"TELVA_FIS.EMPRESA\" (CODIGO_EMPRESA, LOGOTIPO) VALUES (77, x'00112233');");
     }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
@@ -99,9 +80,9 @@ protected:
         host::library_unload();
         unsetenv("SHIPMAP_ROLE_PASSWORD");
     }
-    static testing::TempDb* plant;
+    static testing::TestPlant* plant;
 };
-testing::TempDb* Helpers::plant = nullptr;
+testing::TestPlant* Helpers::plant = nullptr;
 
 TEST_F(Helpers, LogoOfTheSessionCompanyOrNothing) {
     std::unique_ptr<QImage> logo = LogotipoEmpresa();
