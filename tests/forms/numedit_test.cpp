@@ -1,0 +1,171 @@
+// The numeric edit box driven with keys and focus changes, as a user drives it.
+
+#include "forms/NumEdit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/format_settings.h"
+#include "ui/messages.h"
+
+namespace shipmap::forms {
+namespace {
+
+class NumEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = core::format_settings();
+        core::format_settings().decimal_separator = ',';
+        core::format_settings().thousands_separator = '.';
+        auto* layout = new QVBoxLayout(&window);
+        edit = new TNumEdit(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void TearDown() override { core::format_settings() = saved; }
+
+    // Focuses the box, then puts `text` in it with the caret at `caret` and nothing selected.
+    void prepare(const QString& text, int caret) {
+        edit->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        edit->setText(text);
+        edit->deselect();
+        edit->setCursorPosition(caret);
+    }
+
+    core::FormatSettings saved;
+    QWidget window;
+    TNumEdit* edit = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+TEST_F(NumEditTest, TypingFollowsTheBoxRules) {
+    struct Case {
+        const char* name;
+        int decimals;
+        const char* text;
+        int caret;
+        Qt::Key key;
+        char ch;              // the character typed (0 for a key without one)
+        const char* expected;
+        int expected_caret;   // -1: not checked
+        int beeps;
+    } cases[] = {
+        {"a decimal replaces the last one", 2, "12,34", 4, Qt::Key_5, '5', "12,35", 5, 0},
+        {"no room at the end", 2, "12,34", 5, Qt::Key_5, '5', "12,34", 5, 1},
+        {"backspace inside the decimals", 2, "12,34", 4, Qt::Key_Backspace, 0, "12,4", 3, 0},
+        {"backspace at the end", 2, "12,34", 5, Qt::Key_Backspace, 0, "12,3", 4, 0},
+        {"full stop types the decimal separator", 2, "12", 2, Qt::Key_Period, '.', "12,", 3, 0},
+        {"comma types the decimal separator", 2, "12", 2, Qt::Key_Comma, ',', "12,", 3, 0},
+        {"separator refused with no decimals", 0, "12", 2, Qt::Key_Comma, ',', "12", 2, 1},
+        {"separator jumps to the decimals", 2, "12,34", 1, Qt::Key_Comma, ',', "12,34", 3, 0},
+        {"separator cuts extra digits after the caret", 1, "1234", 1, Qt::Key_Comma, ',', "1,2", 2, 0},
+        {"minus makes a positive value negative", 2, "12", 1, Qt::Key_Minus, '-', "-12", 2, 0},
+        {"minus makes a negative value positive", 2, "-12", 2, Qt::Key_Minus, '-', "12", 1, 0},
+        {"minus leaves zero alone", 2, "0", 1, Qt::Key_Minus, '-', "0", 1, 0},
+        {"nothing before the minus sign of a negative value", 2, "-5", 0, Qt::Key_3, '3', "-5", 0, 1},
+        {"a letter is refused", 2, "12", 2, Qt::Key_A, 'a', "12", 2, 1},
+        {"a digit is typed", 2, "12", 1, Qt::Key_7, '7', "172", 2, 0},
+    };
+    for (const Case& c : cases) {
+        edit->SetDecimals(static_cast<std::uint8_t>(c.decimals));
+        prepare(c.text, c.caret);
+        const int beeps = ui::beep_count();
+        QTest::keyClick(edit, c.key, Qt::NoModifier);
+        EXPECT_EQ(edit->text(), QString(c.expected)) << c.name;
+        if (c.expected_caret >= 0) {
+            EXPECT_EQ(edit->cursorPosition(), c.expected_caret) << c.name;
+        }
+        EXPECT_EQ(ui::beep_count() - beeps, c.beeps) << c.name;
+    }
+}
+
+TEST_F(NumEditTest, MinusTwiceRestoresTheValueAndTheCaretStaysByTheDigit) {
+    edit->SetDecimals(0);
+    prepare("12", 2);
+    QTest::keyClick(edit, Qt::Key_Minus);
+    EXPECT_EQ(edit->text(), "-12");
+    EXPECT_EQ(edit->cursorPosition(), 3);
+    QTest::keyClick(edit, Qt::Key_Minus);
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(edit->cursorPosition(), 2);
+}
+
+TEST_F(NumEditTest, ReadsTheValueFromAnyText) {
+    struct Case {
+        const char* text;
+        long double value;
+    } cases[] = {{"1.234,56", 1234.56L}, {",5", 0.5L}, {"-", 0}, {"", 0}, {"-3,5", -3.5L}, {"a1b2", 12}, {"1,2,3", 1.23L}};
+    for (const Case& c : cases) {
+        edit->setText(c.text);
+        EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.value), 1e-9) << c.text;
+    }
+}
+
+TEST_F(NumEditTest, UnfocusedDrawingUsesSeparatorsAndEntryShowsThePlainNumber) {
+    edit->SetDecimals(2);
+    edit->SetValue(1234567.5L);
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(edit->DisplayText(), "1.234.567,50");
+    edit->SetShowSeparator(false);
+    EXPECT_EQ(edit->DisplayText(), "1234567,50");
+    edit->SetShowSeparator(true);
+    edit->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text(), "1234567,50");
+    EXPECT_EQ(edit->selectedText(), "1234567,50");  // all selected on entry
+}
+
+TEST_F(NumEditTest, LeavingOutOfRangeKeepsTheFocusAndSkipsTheExitEvent) {
+    int exits = 0, out_of_range = 0;
+    edit->OnExit = [&](TNumEdit*) { ++exits; };
+    edit->OnOutOfRange = [&](TNumEdit*) { ++out_of_range; };
+    edit->MinValue = 1;
+    edit->MaxValue = 10;
+    edit->SetValue(11);
+    edit->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(out_of_range, 1);
+    EXPECT_EQ(exits, 0);
+
+    edit->SetValue(5);
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(exits, 1);
+
+    // A minimum above the maximum admits nothing; without a handler it beeps.
+    edit->OnOutOfRange = nullptr;
+    edit->MinValue = 1;
+    edit->MaxValue = 0;
+    edit->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const int beeps = ui::beep_count();
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(ui::beep_count() - beeps, 1);
+    EXPECT_TRUE(edit->hasFocus() || QApplication::focusWidget() == edit);
+}
+
+}  // namespace
+}  // namespace shipmap::forms
+
+int main(int argc, char** argv) {
+    // Test discovery runs the program outside CTest's environment: stay headless there too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
