@@ -162,10 +162,3 @@ TEST_F(NumEditTest, LeavingOutOfRangeKeepsTheFocusAndSkipsTheExitEvent) {
 }  // namespace
 }  // namespace shipmap::forms
 
-int main(int argc, char** argv) {
-    // Test discovery runs the program outside CTest's environment: stay headless there too.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
