@@ -50,8 +50,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* owner) : QDialog(owner) {
     ToolBar1->setFixedHeight(30);
     ToolBar1->setIconSize(QSize(16, 16));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ToolBar1->setStyleSheet("QToolBar { background: white; border: none; spacing: 0px; }"
-                            " QToolButton { min-width: 70px; max-width: 70px; min-height: 26px; max-height: 26px; }");
+    ToolBar1->setStyleSheet("QToolBar { background: white; border: none; spacing: 0px; }");
     strip->addWidget(ToolBar1);
     Template_Separator1 = new QWidget(ToolBar1);
     Template_Separator1->setObjectName("Template_Separator1");

@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "db/error.h"
+#include "support/screenshot.h"
 
 namespace shipmap::forms {
 namespace {
 
 TEST(GlobalForm, LayoutAsStored) {
     TCF_Global_Form7 form;
+    form.show();
+    EXPECT_FALSE(testing::save_screenshot(form, "global_form").isEmpty());
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("<Inserir um Título>"));
     EXPECT_EQ(form.size(), QSize(615, 335));
     for (const char* name : {"Panel_ToolBar", "Bevel_Panel", "Panel_TopToolBar", "ToolBar1", "Template_Separator1",

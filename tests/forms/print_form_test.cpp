@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "support/screenshot.h"
 #include "ui/messages.h"
 
 namespace shipmap::forms {
@@ -112,6 +113,8 @@ TEST_F(PrintForm, MenuShortcutsWorkOnceTheMenuIsAttached) {
 
 TEST(PrintFormLayout, ButtonsAndMenuAsStored) {
     TCF_Print_Form7 form;
+    form.show();
+    EXPECT_FALSE(testing::save_screenshot(form, "print_form").isEmpty());
     EXPECT_EQ(form.windowTitle(), "Relatorio");
     EXPECT_EQ(form.size(), QSize(481, 199));
     EXPECT_EQ(form.B_Visualiza->text(), "&Visualiza");
