@@ -159,6 +159,14 @@ void TNumEdit::LimitDecimals(char16_t& key) {
 }
 
 void TNumEdit::keyPressEvent(QKeyEvent* event) {
+    if (OnKeyDown) {
+        int down = event->key();
+        OnKeyDown(this, down, event->modifiers());
+        if (down == 0) {
+            event->accept();
+            return;
+        }
+    }
     char16_t key = 0;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (event->key() == Qt::Key_Backspace) key = kBackspace;
@@ -193,6 +201,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
 void TNumEdit::focusInEvent(QFocusEvent* event) {
     setText(FixedText(Value(), false));
     QLineEdit::focusInEvent(event);
+    if (OnEnter) OnEnter(this);
     selectAll();
     // A click that brought the focus is handled normally and then selects all.
     if (event->reason() == Qt::MouseFocusReason) QTimer::singleShot(0, this, [this] { selectAll(); });

@@ -47,6 +47,11 @@ public:
     NotifyEvent OnExit;
     // The key-press event, run first for every typed character.
     KeyPressEvent OnKeyPress;
+    // The key-down event, run first for every key (characters, navigation keys and Enter alike);
+    // the key goes on to the box afterwards.
+    std::function<void(TNumEdit* sender, int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    // The enter event: raised when the box takes the focus, after its text was normalised.
+    NotifyEvent OnEnter;
 
     // The text the unfocused box draws: Decimals() decimals, thousands separators when
     // ShowSeparator() is set.
