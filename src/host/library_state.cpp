@@ -9,6 +9,8 @@
 #include "db/error.h"
 #include "host/settings_text.h"
 #include "plantdb/plant_driver.h"
+#include "search/C_PesquisaGlobal7.h"
+#include "search/C_PesquisaGlobal7Report.h"
 #include "session/U_Global_Library.h"
 #include "session/connection_setup.h"
 #include "ui/application.h"
@@ -35,6 +37,11 @@ void InicializaBiblioteca() {
     ui::Application::create();
     plantdb::register_plant_driver();
     session::Global_Library = new session::TGlobal_Library(ui::Application::owner());
+    // The search dialogs are windows: they need the Qt application, and the session module's
+    // connection, which their queries use.
+    ui::Application::ensure_gui();
+    search::F_PesquisaGlobal7 = new search::TF_PesquisaGlobal7(ui::Application::owner());
+    search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(ui::Application::owner());
     core::load_locale_format_settings();
     core::format_settings().short_date_format = "dd/mm/yyyy";
 }
@@ -47,6 +54,8 @@ void library_load() {
 void library_unload() {
     finalise_modules();
     ui::Application::destroy();
+    search::F_PesquisaGlobal7 = nullptr;
+    search::F_PesquisaGlobal7Report = nullptr;
     session::Global_Library = nullptr;
 }
 
@@ -78,7 +87,10 @@ void DBSyncXE(const char* settings_text) {
 void SetEmpresa(double codigo_empresa) { global_library().SetEmpresa(codigo_empresa); }
 
 void LibExit() {
-    // The search dialogs are released here, before the session module, once they exist.
+    delete search::F_PesquisaGlobal7;
+    search::F_PesquisaGlobal7 = nullptr;
+    delete search::F_PesquisaGlobal7Report;
+    search::F_PesquisaGlobal7Report = nullptr;
     delete session::Global_Library;
     session::Global_Library = nullptr;
     toolkit_deferred_finalisation();

@@ -10,7 +10,8 @@ void initialise_modules();
 void finalise_modules();
 
 // The library's start-up: the toolkit's deferred initialisation, the application object,
-// Global_Library, the short date pattern "dd/mm/yyyy".
+// Global_Library, the search dialogs F_PesquisaGlobal7 and F_PesquisaGlobal7Report (after making
+// sure a Qt application exists), the short date pattern "dd/mm/yyyy".
 void InicializaBiblioteca();
 void library_load();
 void library_unload();

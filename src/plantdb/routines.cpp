@@ -136,7 +136,8 @@ void total_abatido_rastreado(sqlite3_context* ctx, int, sqlite3_value** argv) {
     Statement st(ctx,
                  "SELECT COUNT(*) FROM \"TELVA_PEC.REGISTRO_ABATE\" R"
                  " JOIN \"TELVA_PEC.LOTE_ABATE\" L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"
-                 " WHERE L.ID_LINHA_PRODUCAO = ?1 AND R.RASTREADO = 'S'"
+                 // '+' keeps the line out of the index choice: the day's index finds few rows.
+                 " WHERE +L.ID_LINHA_PRODUCAO = ?1 AND R.RASTREADO = 'S'"
                  " AND R.DATA_ABATE >= substr(?2, 1, 10) AND R.DATA_ABATE < date(substr(?2, 1, 10), '+1 day')");
     if (!st.ok(ctx)) return;
     sqlite3_bind_value(st.get(), 1, argv[0]);
@@ -153,22 +154,26 @@ struct Routine {
     const char* name;
     int args;
     void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    // Reads only: the same arguments give the same answer within one statement, so SQLite may
+    // evaluate a call whose arguments are constants once per statement instead of once per row.
+    bool deterministic;
 };
 
 constexpr Routine kRoutines[] = {
-    {"TELVA.SET_NLS_PARAMETERS", 0, set_nls_parameters},
-    {"TELVA.PKG_TELVA.SET_EMPRESA", 1, set_empresa},
-    {"TELVA.PKG_TELVA.GET_EMPRESA", 0, get_empresa},
-    {"TELVA.PERMISSAO_EMPRESA", 1, permissao_empresa},
-    {"TELVA_VEN.NOTAS_PEDIDO", 1, notas_pedido},
-    {"TELVA_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO", 2, total_abatido_rastreado},
+    {"TELVA.SET_NLS_PARAMETERS", 0, set_nls_parameters, false},
+    {"TELVA.PKG_TELVA.SET_EMPRESA", 1, set_empresa, false},
+    {"TELVA.PKG_TELVA.GET_EMPRESA", 0, get_empresa, false},
+    {"TELVA.PERMISSAO_EMPRESA", 1, permissao_empresa, true},
+    {"TELVA_VEN.NOTAS_PEDIDO", 1, notas_pedido, true},
+    {"TELVA_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO", 2, total_abatido_rastreado, true},
 };
 
 }  // namespace
 
 void register_routines(sqlite3* db, PlantSessionState* s) {
     for (const Routine& r : kRoutines) {
-        if (sqlite3_create_function_v2(db, r.name, r.args, SQLITE_UTF8 | SQLITE_DIRECTONLY, s, r.fn, nullptr,
+        const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db, r.name, r.args, flags, s, r.fn, nullptr,
                                        nullptr, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string("cannot register ") + r.name + ": " + sqlite3_errmsg(db));
     }

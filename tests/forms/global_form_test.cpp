@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "support/show_window.h"
+
 #include "db/error.h"
 #include "support/screenshot.h"
 
@@ -36,9 +38,7 @@ protected:
         second->setGeometry(10, 80, 100, 20);
         grid = new QTableWidget(3, 3, &form);
         grid->setGeometry(10, 110, 300, 150);
-        form.show();
-        QApplication::setActiveWindow(&form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(testing::show_active(form));
     }
     TCF_Global_Form7 form;
     QLineEdit* first = nullptr;

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "support/show_window.h"
+
 #include "core/format_settings.h"
 #include "ui/messages.h"
 
@@ -25,9 +27,7 @@ protected:
         other = new QLineEdit(&window);
         layout->addWidget(edit);
         layout->addWidget(other);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(testing::show_active(window));
     }
     void TearDown() override { core::format_settings() = saved; }
 

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "support/show_window.h"
 #include <stdexcept>
 
 #include "support/screenshot.h"
@@ -54,9 +56,7 @@ class PrintForm : public ::testing::Test {
 protected:
     void SetUp() override {
         ui::set_message_service(&recorder);
-        screen.show();
-        QApplication::setActiveWindow(&screen);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+        ASSERT_TRUE(testing::show_active(screen));
     }
     void TearDown() override { ui::set_message_service(nullptr); }
     ui::RecordingMessageService recorder;

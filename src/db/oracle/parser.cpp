@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 
 #include "db/oracle/syntax.h"
 
@@ -25,8 +26,8 @@ std::string upper(std::string_view s) {
 }
 
 // Oracle's reserved words, plus the words that start a clause or a join and so never read as an
-// alias.
-constexpr std::array kReserved = {
+// alias. Kept in ascending order: is_reserved() searches it by bisection.
+constexpr std::string_view kReserved[] = {
     "ACCESS",     "ADD",       "ALL",        "ALTER",     "AND",        "ANY",     "AS",
     "ASC",        "AUDIT",     "BETWEEN",    "BY",        "CASE",       "CHAR",    "CHECK",
     "CLUSTER",    "COLUMN",    "COMMENT",    "COMPRESS",  "CONNECT",    "CREATE",  "CROSS",
@@ -49,8 +50,10 @@ constexpr std::array kReserved = {
 
 }  // namespace
 
+static_assert(std::is_sorted(std::begin(kReserved), std::end(kReserved)));
+
 bool is_reserved(std::string_view word) {
-    return std::find(kReserved.begin(), kReserved.end(), word) != kReserved.end();
+    return std::binary_search(std::begin(kReserved), std::end(kReserved), word);
 }
 
 std::vector<Token> lex(std::string_view s) {

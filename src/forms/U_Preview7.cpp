@@ -1,0 +1,353 @@
+#include "forms/U_Preview7.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <charconv>
+#include <stdexcept>
+
+#include "core/format_settings.h"
+#include "ui/messages.h"
+
+namespace shipmap::forms {
+
+TCF_Preview7* CF_Preview7 = nullptr;
+
+namespace {
+
+QFrame* panel(QWidget* parent, const char* name) {
+    auto* p = new QFrame(parent);
+    p->setObjectName(name);
+    return p;
+}
+
+QFrame* lowered_box(QWidget* parent, const char* name, int w, int h) {
+    QFrame* p = panel(parent, name);
+    p->setFixedSize(w, h);
+    p->setFrameShape(QFrame::Panel);
+    p->setFrameShadow(QFrame::Sunken);
+    return p;
+}
+
+TSpeedButton* nav_button(QWidget* parent, const char* name, const QString& hint, const QString& glyph) {
+    auto* b = new TSpeedButton(parent);
+    b->setObjectName(name);
+    b->setFixedSize(25, 25);
+    b->setToolTip(hint);
+    b->setText(glyph);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+// Zoom entries and the viewer setting each selects (percent 0: the named setting).
+struct ZoomEntry {
+    const char* text;
+    reportengine::PageViewer::ZoomSetting setting;
+    int percent;
+};
+const ZoomEntry kZoomEntries[] = {
+    {"Largura da Página", reportengine::PageViewer::ZoomSetting::PageWidth, 0},
+    {"Página Inteira", reportengine::PageViewer::ZoomSetting::WholePage, 0},
+    {"Tamanho Normal", reportengine::PageViewer::ZoomSetting::Percentage, 100},
+    {"10%", reportengine::PageViewer::ZoomSetting::Percentage, 10},
+    {"25%", reportengine::PageViewer::ZoomSetting::Percentage, 25},
+    {"50%", reportengine::PageViewer::ZoomSetting::Percentage, 50},
+    {"75%", reportengine::PageViewer::ZoomSetting::Percentage, 75},
+    {"100%", reportengine::PageViewer::ZoomSetting::Percentage, 100},
+    {"150%", reportengine::PageViewer::ZoomSetting::Percentage, 150},
+};
+
+}  // namespace
+
+TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
+    setObjectName("CF_Preview7");
+    setWindowTitle(QString::fromUtf8("Visualização"));
+    resize(941, 658);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    setFont(f);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // The tool bar: close, print, a divider and the two boxes of Panel4.
+    ToolBar1 = panel(this, "ToolBar1");
+    ToolBar1->setFixedHeight(55);
+    ToolBar1->setFrameShape(QFrame::NoFrame);
+    auto* bar = new QHBoxLayout(ToolBar1);
+    bar->setContentsMargins(2, 2, 2, 3);
+    bar->setSpacing(0);
+    B_Sair = new TSpeedButton(ToolBar1);
+    B_Sair->setObjectName("B_Sair");
+    B_Sair->setText("&Sair");
+    B_Sair->setToolTip("Fechar a janela");
+    B_Sair->setFixedSize(87, 50);
+    B_Imprime = new TSpeedButton(ToolBar1);
+    B_Imprime->setObjectName("B_Imprime");
+    B_Imprime->setText("&Imprime");
+    B_Imprime->setToolTip(QString::fromUtf8("Imprimir o relatório"));
+    B_Imprime->setFixedSize(87, 50);
+    ToolButton7 = new QWidget(ToolBar1);
+    ToolButton7->setObjectName("ToolButton7");
+    ToolButton7->setFixedWidth(8);
+    Panel4 = panel(ToolBar1, "Panel4");
+    Panel4->setFixedWidth(543);
+    bar->addWidget(B_Sair);
+    bar->addWidget(B_Imprime);
+    bar->addWidget(ToolButton7);
+    bar->addWidget(Panel4);
+    bar->addStretch();
+
+    auto* boxes = new QHBoxLayout(Panel4);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    Panel2 = lowered_box(Panel4, "Panel2", 155, 49);
+    Panel3 = lowered_box(Panel4, "Panel3", 138, 49);
+    boxes->addWidget(Panel2);
+    boxes->addWidget(Panel3);
+    boxes->addStretch();
+
+    auto* paging = new QVBoxLayout(Panel2);
+    paging->setContentsMargins(3, 1, 3, 2);
+    paging->setSpacing(1);
+    Label2 = new QLabel(QString::fromUtf8("Paginação"), Panel2);
+    Label2->setObjectName("Label2");
+    paging->addWidget(Label2);
+    auto* paging_row = new QHBoxLayout;
+    paging_row->setSpacing(0);
+    SpeedButton3 = nav_button(Panel2, "SpeedButton3", QString::fromUtf8("Primeira página"), "|<");
+    SpeedButton4 = nav_button(Panel2, "SpeedButton4", QString::fromUtf8("Página anterior"), "<");
+    NumEdit1 = new TNumEdit(Panel2);
+    NumEdit1->setObjectName("NumEdit1");
+    NumEdit1->setToolTip(QString::fromUtf8("Ir para a página ..."));
+    NumEdit1->SetAlignment(Qt::AlignHCenter);
+    NumEdit1->SetDecimals(0);
+    NumEdit1->SetShowSeparator(true);
+    QFont bold = NumEdit1->font();
+    bold.setBold(true);
+    bold.setPointSize(10);
+    NumEdit1->setFont(bold);
+    NumEdit1->SetValue(1);
+    SpeedButton5 = nav_button(Panel2, "SpeedButton5", QString::fromUtf8("Próxima página"), ">");
+    SpeedButton6 = nav_button(Panel2, "SpeedButton6", QString::fromUtf8("Última página"), ">|");
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton3, SpeedButton4, NumEdit1, SpeedButton5, SpeedButton6})
+        paging_row->addWidget(w);
+    paging->addLayout(paging_row);
+
+    auto* zoom = new QVBoxLayout(Panel3);
+    zoom->setContentsMargins(3, 1, 3, 2);
+    zoom->setSpacing(1);
+    Label3 = new QLabel("Zoom", Panel3);
+    Label3->setObjectName("Label3");
+    zoom->addWidget(Label3);
+    AdrockComboBox1 = new QComboBox(Panel3);
+    AdrockComboBox1->setObjectName("AdrockComboBox1");
+    AdrockComboBox1->setFixedWidth(124);
+    AdrockComboBox1->setToolTip("Zoom");
+    for (const ZoomEntry& e : kZoomEntries) AdrockComboBox1->addItem(QString::fromUtf8(e.text));
+    zoom->addWidget(AdrockComboBox1);
+
+    auto* edge = new QFrame(this);
+    edge->setFrameShape(QFrame::HLine);
+    edge->setFrameShadow(QFrame::Sunken);
+    root->addWidget(ToolBar1);
+    root->addWidget(edge);
+
+    ppViewer1 = new reportengine::PageViewer(this);
+    ppViewer1->setObjectName("ppViewer1");
+    ppViewer1->setFrameShape(QFrame::NoFrame);
+    QPalette vp = ppViewer1->palette();
+    vp.setColor(QPalette::Window, palette().color(QPalette::Shadow));
+    vp.setColor(QPalette::Base, palette().color(QPalette::Shadow));
+    ppViewer1->setPalette(vp);
+    ppViewer1->set_page_color(palette().color(QPalette::Base));
+    ppViewer1->set_dead_space(30);
+    ppViewer1->set_zoom_setting(reportengine::PageViewer::ZoomSetting::PageWidth);
+    root->addWidget(ppViewer1, 1);
+
+    Panel1 = panel(this, "Panel1");
+    Panel1->setFixedHeight(15);
+    auto* status = new QHBoxLayout(Panel1);
+    status->setContentsMargins(4, 0, 4, 0);
+    L_Status = new QLabel("...", Panel1);
+    L_Status->setObjectName("L_Status");
+    QFont sf = L_Status->font();
+    sf.setBold(true);
+    L_Status->setFont(sf);
+    status->addWidget(L_Status);
+    root->addWidget(Panel1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    Imprime1 = PopupMenu1->addAction("Imprime");
+    Imprime1->setObjectName("Imprime1");
+    Imprime1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    N1 = PopupMenu1->addSeparator();
+    N1->setObjectName("N1");
+    Irparapgina1 = PopupMenu1->addAction(QString::fromUtf8("Ir para página ..."));
+    Irparapgina1->setObjectName("Irparapgina1");
+    Irparapgina1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = PopupMenu1->addAction("Zoom");
+    Zoom1->setObjectName("Zoom1");
+    Zoom1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    N3 = PopupMenu1->addSeparator();
+    N3->setObjectName("N3");
+    Sair1 = PopupMenu1->addAction("Sair");
+    Sair1->setObjectName("Sair1");
+    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
+
+    // Bindings, each through the handler boundary.
+    auto bind = [this](QAction* a, void (TCF_Preview7::*handler)(QObject*)) {
+        connect(a, &QAction::triggered, this, [this, a, handler] { ui::run_handler(this, [&] { (this->*handler)(a); }); });
+    };
+    bind(Imprime1, &TCF_Preview7::Imprime1Click);
+    bind(Irparapgina1, &TCF_Preview7::Irparapgina1Click);
+    bind(Zoom1, &TCF_Preview7::Zoom1Click);
+    bind(Sair1, &TCF_Preview7::Sair1Click);
+    B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
+    B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
+    SpeedButton3->OnClick = [this](QObject* s) { SpeedButton3Click(s); };
+    SpeedButton4->OnClick = [this](QObject* s) { SpeedButton4Click(s); };
+    SpeedButton5->OnClick = [this](QObject* s) { SpeedButton5Click(s); };
+    SpeedButton6->OnClick = [this](QObject* s) { SpeedButton6Click(s); };
+    NumEdit1->OnEnter = [this](TNumEdit* s) { ui::run_handler(this, [&] { NumEdit1Enter(s); }); };
+    NumEdit1->OnExit = [this](TNumEdit* s) { ui::run_handler(this, [&] { NumEdit1Exit(s); }); };
+    NumEdit1->OnKeyDown = [this](TNumEdit* s, int& key, Qt::KeyboardModifiers shift) {
+        ui::run_handler(this, [&] { NumEdit1KeyDown(s, key, shift); });
+    };
+    connect(ppViewer1, &reportengine::PageViewer::page_changed, this,
+            [this] { ui::run_handler(this, [&] { ppViewer1PageChange(ppViewer1); }); });
+    connect(ppViewer1, &reportengine::PageViewer::status_changed, this,
+            [this] { ui::run_handler(this, [&] { ppViewer1StatusChange(ppViewer1); }); });
+    connect(ppViewer1, &reportengine::PageViewer::generation_failed, this,
+            [this](const QString& message) { ui::ShowError(message, this); });
+    connect(AdrockComboBox1, &QComboBox::activated, this,
+            [this] { ui::run_handler(this, [&] { AdrockComboBox1Change(AdrockComboBox1); }); });
+
+    // NumEdit1 first in tab order, so it takes the focus when the window opens.
+    setTabOrder(NumEdit1, AdrockComboBox1);
+    NumEdit1->setFocus();
+}
+
+TCF_Preview7::~TCF_Preview7() {
+    if (CF_Preview7 == this) CF_Preview7 = nullptr;
+}
+
+void TCF_Preview7::Execute(reportengine::Report* Report) {
+    ppViewer1->set_report(Report);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+void TCF_Preview7::showEvent(QShowEvent* event) {
+    ui::run_handler(this, [&] { FormShow(this); });
+    QDialog::showEvent(event);
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TCF_Preview7::FormShow(QObject*) {
+    Executed = false;
+    const QSignalBlocker quiet(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(0);
+}
+
+void TCF_Preview7::NumEdit1Enter(QObject*) {
+    if (Executed) return;
+    Executed = true;
+    ppViewer1->generate();
+}
+
+void TCF_Preview7::NumEdit1Exit(QObject*) {
+    const std::string text = core::float_to_text(static_cast<double>(NumEdit1->Value()));
+    int page = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), page);
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw std::runtime_error("'" + text + "' is not a valid integer value");
+    ppViewer1->goto_page(page);
+}
+
+void TCF_Preview7::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {
+    using Scroll = reportengine::PageViewer::ScrollState;
+    const Scroll v = ppViewer1->vertical_scroll();
+    const Scroll h = ppViewer1->horizontal_scroll();
+    const bool ctrl_alone = (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
+    switch (Key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: NumEdit1Exit(Sender); break;
+        case Qt::Key_PageUp:
+            if (v.position == 0) {
+                ppViewer1->prior_page();
+                const Scroll after = ppViewer1->vertical_scroll();
+                ppViewer1->set_vertical_position(after.range - after.client);
+            } else {
+                ppViewer1->set_vertical_position(v.position - 10 * v.step);
+            }
+            break;
+        case Qt::Key_PageDown:
+            if (v.position >= v.range - v.client) {
+                ppViewer1->next_page();
+                ppViewer1->set_vertical_position(0);
+            } else {
+                ppViewer1->set_vertical_position(v.position + 10 * v.step);
+            }
+            break;
+        case Qt::Key_Home:
+            if (ctrl_alone) ppViewer1->first_page();
+            else ppViewer1->set_vertical_position(0);
+            break;
+        case Qt::Key_End:
+            if (ctrl_alone) ppViewer1->last_page();
+            else ppViewer1->set_vertical_position(v.range - v.client);
+            break;
+        case Qt::Key_Up: ppViewer1->set_vertical_position(v.position - v.step); break;
+        case Qt::Key_Down: ppViewer1->set_vertical_position(v.position + v.step); break;
+        case Qt::Key_Left: ppViewer1->set_horizontal_position(h.position - h.step); break;
+        case Qt::Key_Right: ppViewer1->set_horizontal_position(h.position + h.step); break;
+        default: break;
+    }
+}
+
+void TCF_Preview7::ppViewer1PageChange(QObject*) { NumEdit1->SetValue(ppViewer1->page_number()); }
+
+void TCF_Preview7::ppViewer1StatusChange(QObject*) { L_Status->setText(ppViewer1->status_text()); }
+
+void TCF_Preview7::AdrockComboBox1Change(QObject*) {
+    const QString text = AdrockComboBox1->currentText();
+    for (const ZoomEntry& e : kZoomEntries) {
+        if (text != QString::fromUtf8(e.text)) continue;
+        if (e.percent) ppViewer1->set_zoom_percentage(e.percent);
+        else ppViewer1->set_zoom_setting(e.setting);
+        break;
+    }
+    NumEdit1->setFocus();
+}
+
+void TCF_Preview7::SpeedButton3Click(QObject*) { ppViewer1->first_page(); }
+void TCF_Preview7::SpeedButton4Click(QObject*) { ppViewer1->prior_page(); }
+void TCF_Preview7::SpeedButton5Click(QObject*) { ppViewer1->next_page(); }
+void TCF_Preview7::SpeedButton6Click(QObject*) { ppViewer1->last_page(); }
+void TCF_Preview7::B_ImprimeClick(QObject*) { ppViewer1->print_with_dialog(); }
+void TCF_Preview7::SpeedButton1Click(QObject*) { ppViewer1->print_with_dialog(); }
+void TCF_Preview7::B_SairClick(QObject*) { close(); }
+void TCF_Preview7::SpeedButton2Click(QObject*) { close(); }
+void TCF_Preview7::Imprime1Click(QObject*) { B_Imprime->Click(); }
+void TCF_Preview7::Irparapgina1Click(QObject*) { NumEdit1->setFocus(); }
+void TCF_Preview7::Zoom1Click(QObject*) { AdrockComboBox1->setFocus(); }
+void TCF_Preview7::Sair1Click(QObject*) { B_Sair->Click(); }
+
+}  // namespace shipmap::forms

@@ -1,0 +1,89 @@
+#pragma once
+// TCF_Preview7: the window a report is shown in before it is printed.
+//
+// The caller creates it, hands it a report through Execute (which shows it modally, maximised)
+// and releases it when Execute returns. The pages are generated when NumEdit1 first takes the
+// focus after the window is shown, which happens as it opens, and never again for that showing.
+// Every handler runs inside the handler boundary of ui/messages.h. User-interface thread only.
+
+#include <QDialog>
+
+#include "forms/C_Print_Form7.h"
+#include "forms/NumEdit.h"
+#include "reportengine/page_viewer.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+
+namespace shipmap::forms {
+
+class TCF_Preview7 : public QDialog {
+public:
+    explicit TCF_Preview7(QWidget* owner = nullptr);
+    ~TCF_Preview7() override;
+
+    // Gives `Report` (not owned; it must outlive the window) to the viewer and shows the window
+    // modally; returns when it closes.
+    void Execute(reportengine::Report* Report);
+
+    void FormShow(QObject* Sender);
+    void NumEdit1Enter(QObject* Sender);
+    // Goes to the page typed; a value that does not read as a whole number throws (the platform's
+    // conversion error) and the page stays.
+    void NumEdit1Exit(QObject* Sender);
+    void NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void ppViewer1PageChange(QObject* Sender);
+    void ppViewer1StatusChange(QObject* Sender);
+    void AdrockComboBox1Change(QObject* Sender);
+    void SpeedButton3Click(QObject* Sender);
+    void SpeedButton4Click(QObject* Sender);
+    void SpeedButton5Click(QObject* Sender);
+    void SpeedButton6Click(QObject* Sender);
+    void B_ImprimeClick(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void B_SairClick(QObject* Sender);
+    void SpeedButton2Click(QObject* Sender);
+    void Imprime1Click(QObject* Sender);
+    void Irparapgina1Click(QObject* Sender);
+    void Zoom1Click(QObject* Sender);
+    void Sair1Click(QObject* Sender);
+
+    bool Executed = false;
+
+    reportengine::PageViewer* ppViewer1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* L_Status = nullptr;
+    QFrame* ToolBar1 = nullptr;
+    TSpeedButton* B_Sair = nullptr;
+    TSpeedButton* B_Imprime = nullptr;
+    QWidget* ToolButton7 = nullptr;
+    QFrame* Panel4 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label2 = nullptr;
+    TSpeedButton* SpeedButton3 = nullptr;
+    TSpeedButton* SpeedButton4 = nullptr;
+    TNumEdit* NumEdit1 = nullptr;
+    TSpeedButton* SpeedButton5 = nullptr;
+    TSpeedButton* SpeedButton6 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* AdrockComboBox1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Imprime1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Irparapgina1 = nullptr;
+    QAction* Zoom1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Sair1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// The current preview window, set by whoever creates one; nullptr when none.
+extern TCF_Preview7* CF_Preview7;
+
+}  // namespace shipmap::forms

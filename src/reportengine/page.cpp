@@ -1,0 +1,59 @@
+#include "reportengine/page.h"
+
+namespace shipmap::reportengine {
+namespace {
+
+QString mm(double v) { return QString::number(v, 'f', 2); }
+
+QString colour(const QColor& c) { return c.alpha() == 0 ? QStringLiteral("-") : c.name(); }
+
+QString rect_text(const RectMm& r) {
+    return mm(r.left) + ' ' + mm(r.top) + ' ' + mm(r.width) + ' ' + mm(r.height);
+}
+
+const char* align_name(Align a) {
+    switch (a) {
+        case Align::Left:
+            return "left";
+        case Align::Right:
+            return "right";
+        case Align::Center:
+            return "center";
+    }
+    return "left";
+}
+
+}  // namespace
+
+QString dump_page(const Page& page) {
+    QString out =
+        QStringLiteral("page %1 %2 %3\n").arg(page.number).arg(mm(page.width), mm(page.height));
+    for (const Primitive& p : page.items) {
+        if (const auto* t = std::get_if<TextPrim>(&p)) {
+            QString style;
+            if (t->font.bold) style += 'b';
+            if (t->font.italic) style += 'i';
+            if (style.isEmpty()) style = "-";
+            out +=
+                QStringLiteral("text %1 \"%2\" %3 %4 %5 %6 \"%7\"\n")
+                    .arg(rect_text(t->box), t->font.family, QString::number(t->font.size_pt), style,
+                         t->font.color.name(), QString::fromLatin1(align_name(t->align)), t->text);
+        } else if (const auto* l = std::get_if<LinePrim>(&p)) {
+            out += QStringLiteral("line %1 %2 %3 %4 %5 %6\n")
+                       .arg(mm(l->x1), mm(l->y1), mm(l->x2), mm(l->y2), mm(l->weight_mm),
+                            l->color.name());
+        } else if (const auto* r = std::get_if<RectPrim>(&p)) {
+            out +=
+                QStringLiteral("rect %1 %2 %3 %4\n")
+                    .arg(rect_text(r->rect), colour(r->border), mm(r->border_mm), colour(r->fill));
+        } else if (const auto* i = std::get_if<ImagePrim>(&p)) {
+            out += QStringLiteral("image %1 %2x%3\n")
+                       .arg(rect_text(i->rect))
+                       .arg(i->picture.width())
+                       .arg(i->picture.height());
+        }
+    }
+    return out;
+}
+
+}  // namespace shipmap::reportengine

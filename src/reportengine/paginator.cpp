@@ -1,0 +1,948 @@
+#include "reportengine/paginator.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+#include "reportengine/text_metrics.h"
+
+namespace shipmap::reportengine {
+namespace {
+
+constexpr double kEpsilon = 1e-6;  // mm; tolerance of "fits"
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
+
+// An item with what the engine resolved for it at start().
+struct Entry {
+    Item* item = nullptr;
+    Pipeline* pipeline = nullptr;  // DataText: the pipeline read; CalcTotal: the body's pipeline
+    int field = -1;                // DataText, CalcTotal Sum: the field index
+    int slot = -1;                 // CalcTotal: index of its running total
+    std::vector<Entry> children;   // Region
+};
+
+struct CompiledBand {
+    Band* band = nullptr;
+    std::vector<Entry> entries;
+    std::size_t item_count = 0;  // to detect items added or removed while running
+    bool has_wrap = false;
+    bool mergeable = true;  // no fills: its rules may merge with the same band's next rules
+    std::vector<SubReport*> subreports;
+};
+
+struct TotalSlot {
+    CalcTotal* item = nullptr;
+    int body = 0;          // 0: the main report; 1 + n: the n-th child report
+    int field = -1;        // Sum only
+    int reset_level = -1;  // group index, or -1 for never
+};
+
+struct ChildBody {
+    SubReport* sub = nullptr;
+    Pipeline* pipeline = nullptr;
+    CompiledBand title, detail, summary;
+    std::vector<int> total_slots;
+};
+
+enum class Phase : std::uint8_t { Records, FinalFooters, Summary, Done };
+enum class Stage : std::uint8_t { Begin, Footers, NewPage, Headers, Detail };
+enum class ChildStage : std::uint8_t { None, Start, Title, Rows, Summary };
+
+// Everything that says where the run stands. A copy taken when a page opens is that page's
+// checkpoint.
+struct Cursor {
+    Phase phase = Phase::Records;
+    Stage stage = Stage::Begin;
+    ChildStage child_stage = ChildStage::None;
+    int record = 0;
+    int break_level = 0;
+    int level = 0;
+    int row = -1;    // main pipeline row of the current band
+    int child = -1;  // child body index while a child report prints
+    int child_row = 0;
+    double child_left = 0;   // mm from the printable area's left
+    double y = 0;            // mm from the paper's top: where the next band goes
+    double body_bottom = 0;  // mm from the paper's top: where the page footer starts
+    int page_number = 0;
+    bool page_open = false;
+    bool has_content = false;           // a band besides the page header and repeated headers
+    std::uint64_t printed_headers = 0;  // bit k: group k's header printed for its current value
+    std::vector<double> totals;
+};
+
+enum class Result { Placed, NeedPage };
+
+// Collects a page's primitives and merges the vertical rules of consecutive placements of the
+// same band (detail lines) into one rule each.
+class PageBuilder {
+  public:
+    explicit PageBuilder(Page& page) : page_(page) {}
+
+    void begin_band(const CompiledBand* band) {
+        if (band != last_band_ || !band->mergeable)
+            previous_.clear();
+        else
+            previous_.swap(current_);
+        current_.clear();
+        last_band_ = band;
+    }
+    void end_band() {
+        if (!last_band_ || !last_band_->mergeable) current_.clear();
+    }
+    void add(Primitive p) { page_.items.push_back(std::move(p)); }
+    void add_line(const LinePrim& line) {
+        if (line.x1 == line.x2 && line.y2 > line.y1) {
+            const auto key = [](double x, double y) {
+                return (static_cast<std::int64_t>(std::llround(x * 1000)) << 32) ^
+                       static_cast<std::int64_t>(std::llround(y * 1000));
+            };
+            auto it = previous_.find(key(line.x1, line.y1));
+            if (it != previous_.end()) {
+                auto& prev = std::get<LinePrim>(page_.items[it->second]);
+                if (prev.weight_mm == line.weight_mm && prev.color == line.color) {
+                    prev.y2 = line.y2;
+                    current_[key(line.x1, line.y2)] = it->second;
+                    previous_.erase(it);
+                    return;
+                }
+            }
+            page_.items.push_back(line);
+            current_[key(line.x1, line.y2)] = page_.items.size() - 1;
+            return;
+        }
+        page_.items.push_back(line);
+    }
+
+  private:
+    Page& page_;
+    const CompiledBand* last_band_ = nullptr;
+    std::unordered_map<std::int64_t, std::size_t> previous_, current_;
+};
+
+bool has_fill(const Item& item) {
+    switch (item.kind()) {
+        case Item::Kind::Shape:
+            return static_cast<const Shape&>(item).fill.alpha() != 0;
+        case Item::Kind::Image:
+            return true;
+        case Item::Kind::Region: {
+            const auto& r = static_cast<const Region&>(item);
+            if (r.fill.alpha() != 0) return true;
+            for (const auto& c : r.items)
+                if (has_fill(*c)) return true;
+            return false;
+        }
+        case Item::Kind::Label:
+            return !static_cast<const Label&>(item).style.transparent;
+        case Item::Kind::DataText:
+            return !static_cast<const DataText&>(item).style.transparent;
+        case Item::Kind::CalcTotal:
+            return !static_cast<const CalcTotal&>(item).style.transparent;
+        case Item::Kind::SystemVariable:
+            return !static_cast<const SystemVariable&>(item).style.transparent;
+        default:
+            return false;
+    }
+}
+
+const TextStyle* text_style(const Item& item) {
+    switch (item.kind()) {
+        case Item::Kind::Label:
+            return &static_cast<const Label&>(item).style;
+        case Item::Kind::DataText:
+            return &static_cast<const DataText&>(item).style;
+        case Item::Kind::CalcTotal:
+            return &static_cast<const CalcTotal&>(item).style;
+        case Item::Kind::SystemVariable:
+            return &static_cast<const SystemVariable&>(item).style;
+        default:
+            return nullptr;
+    }
+}
+
+bool is_numeric(const Value& v) {
+    return std::holds_alternative<double>(v) || std::holds_alternative<std::int64_t>(v);
+}
+
+}  // namespace
+
+struct Paginator::Impl {
+    Report& report;
+    Pipeline* main = nullptr;
+    int rows = 0;
+    int group_count = 0;
+    std::vector<int> break_fields;
+    std::unordered_map<const Band*, CompiledBand> bands;
+    std::vector<ChildBody> children;
+    std::vector<TotalSlot> total_slots;
+    std::vector<int> main_total_slots;
+    core::DateTime print_time;
+
+    bool started = false;
+    bool failed = false;  // an event threw: the pages completed before stay drawable
+    Cursor live;
+    std::vector<Cursor> checkpoints;  // checkpoints[i]: the cursor as page i + 1 opens
+
+    // Output of the band being laid out: null when only the breaks are computed.
+    Page* page = nullptr;
+    std::unique_ptr<PageBuilder> builder;
+
+    explicit Impl(Report& r) : report(r) {}
+
+    // ---- compiling the layout -------------------------------------------------------------
+
+    int resolve_field(Pipeline* p, const std::string& name, const char* what) {
+        if (!p)
+            throw std::invalid_argument(std::string(what) + " \"" + name + "\" has no pipeline");
+        const int index = p->field_index(name);
+        if (index < 0)
+            throw std::invalid_argument(std::string(what) + ": unknown field \"" + name + "\"");
+        return index;
+    }
+
+    int group_level(const Group* g) {
+        for (int k = 0; k < group_count; ++k)
+            if (report.groups[static_cast<std::size_t>(k)].get() == g) return k;
+        throw std::invalid_argument("calculated total resets at a group that is not in the report");
+    }
+
+    void compile_items(std::vector<std::unique_ptr<Item>>& items, std::vector<Entry>& out,
+                       CompiledBand& cb, Pipeline* body_pipeline, int body, bool allow_sub) {
+        for (auto& owned : items) {
+            Item* item = owned.get();
+            Entry e;
+            e.item = item;
+            if (has_fill(*item)) cb.mergeable = false;
+            if (const TextStyle* s = text_style(*item); s && s->word_wrap) cb.has_wrap = true;
+            switch (item->kind()) {
+                case Item::Kind::DataText: {
+                    auto* d = static_cast<DataText*>(item);
+                    e.pipeline = d->pipeline ? d->pipeline : body_pipeline;
+                    e.field = resolve_field(e.pipeline, d->field, "data text");
+                    break;
+                }
+                case Item::Kind::CalcTotal: {
+                    auto* t = static_cast<CalcTotal*>(item);
+                    TotalSlot slot;
+                    slot.item = t;
+                    slot.body = body;
+                    if (t->function == CalcTotal::Function::Sum)
+                        slot.field = resolve_field(body_pipeline, t->field, "calculated total");
+                    if (t->reset_group) {
+                        if (body != 0)
+                            throw std::invalid_argument(
+                                "a total in a child report cannot reset at a group");
+                        slot.reset_level = group_level(t->reset_group);
+                    }
+                    e.slot = static_cast<int>(total_slots.size());
+                    total_slots.push_back(slot);
+                    if (body == 0)
+                        main_total_slots.push_back(e.slot);
+                    else
+                        children[static_cast<std::size_t>(body - 1)].total_slots.push_back(e.slot);
+                    break;
+                }
+                case Item::Kind::Region:
+                    compile_items(static_cast<Region*>(item)->items, e.children, cb, body_pipeline,
+                                  body, false);
+                    break;
+                case Item::Kind::SubReport:
+                    if (!allow_sub)
+                        throw std::invalid_argument(
+                            "a child report must sit directly in a band of the main report");
+                    cb.subreports.push_back(static_cast<SubReport*>(item));
+                    break;
+                default:
+                    break;
+            }
+            out.push_back(std::move(e));
+        }
+    }
+
+    void compile_band(Band& band, Pipeline* pipeline, int body, bool allow_sub) {
+        CompiledBand cb;
+        cb.band = &band;
+        cb.item_count = band.items.size();
+        compile_items(band.items, cb.entries, cb, pipeline, body, allow_sub);
+        // Child reports are compiled after the band so their total_slots follow the band's.
+        for (SubReport* sub : cb.subreports) {
+            children.emplace_back();
+            ChildBody& child = children.back();
+            child.sub = sub;
+            child.pipeline = sub->child.pipeline;
+            if (!child.pipeline) throw std::invalid_argument("a child report has no pipeline");
+            const int child_body = static_cast<int>(children.size());
+            const auto compile_child = [&](Band& b, CompiledBand& out) {
+                out.band = &b;
+                out.item_count = b.items.size();
+                compile_items(b.items, out.entries, out, child.pipeline, child_body, false);
+            };
+            compile_child(sub->child.title, children.back().title);
+            compile_child(sub->child.detail, children.back().detail);
+            compile_child(sub->child.summary, children.back().summary);
+        }
+        bands[&band] = std::move(cb);
+    }
+
+    void compile() {
+        main = report.pipeline;
+        if (!main) throw std::invalid_argument("the report has no pipeline");
+        bands.clear();
+        children.clear();
+        total_slots.clear();
+        main_total_slots.clear();
+        group_count = static_cast<int>(report.groups.size());
+        if (group_count > 64) throw std::invalid_argument("a report holds at most 64 groups");
+        break_fields.clear();
+        for (auto& g : report.groups)
+            break_fields.push_back(resolve_field(main, g->break_field, "group break"));
+        children.reserve(16);
+        compile_band(report.page_header, main, 0, false);
+        compile_band(report.page_footer, main, 0, false);
+        for (auto& g : report.groups) {
+            compile_band(g->header, main, 0, true);
+            compile_band(g->footer, main, 0, true);
+        }
+        compile_band(report.detail, main, 0, true);
+        compile_band(report.summary, main, 0, true);
+    }
+
+    const CompiledBand& compiled(const Band& band) const {
+        const CompiledBand& cb = bands.at(&band);
+        if (cb.item_count != band.items.size())
+            throw std::logic_error("items were added to or removed from a band during a run");
+        return cb;
+    }
+    const CompiledBand& child_band(int child, int which) const {
+        const ChildBody& c = children[static_cast<std::size_t>(child)];
+        const CompiledBand& cb = which == 0 ? c.title : which == 1 ? c.detail : c.summary;
+        if (cb.item_count != cb.band->items.size())
+            throw std::logic_error("items were added to or removed from a band during a run");
+        return cb;
+    }
+
+    // ---- text of items --------------------------------------------------------------------
+
+    QString item_text(const Entry& e, const Cursor& c) const {
+        switch (e.item->kind()) {
+            case Item::Kind::Label:
+                return static_cast<const Label*>(e.item)->caption;
+            case Item::Kind::DataText: {
+                const auto* d = static_cast<const DataText*>(e.item);
+                const Value v = e.pipeline->value(e.field);
+                if (d->blank_when_zero && is_numeric(v) && numeric_value(v) == 0) return {};
+                return QString::fromStdString(d->format.format(v));
+            }
+            case Item::Kind::CalcTotal: {
+                const auto* t = static_cast<const CalcTotal*>(e.item);
+                const double v = c.totals[static_cast<std::size_t>(e.slot)];
+                if (t->blank_when_zero && v == 0) return {};
+                if (t->function == CalcTotal::Function::Count)
+                    return QString::fromStdString(
+                        t->format.format(Value{static_cast<std::int64_t>(v)}));
+                return QString::fromStdString(t->format.format(Value{v}));
+            }
+            case Item::Kind::SystemVariable: {
+                const auto* s = static_cast<const SystemVariable*>(e.item);
+                if (s->variable == SystemVariable::Variable::PageNumber)
+                    return QStringLiteral("Page %1").arg(c.page_number);
+                return QString::fromStdString(format_datetime(print_time, s->format));
+            }
+            default:
+                return {};
+        }
+    }
+
+    // ---- heights --------------------------------------------------------------------------
+
+    double wrap_height(const std::vector<Entry>& entries, const Cursor& c, double origin) const {
+        double needed = 0;
+        for (const Entry& e : entries) {
+            if (!e.item->visible) continue;
+            if (e.item->kind() == Item::Kind::Region) {
+                needed = std::max(needed, wrap_height(e.children, c, origin + e.item->frame.top));
+                continue;
+            }
+            const TextStyle* s = text_style(*e.item);
+            if (!s || !s->word_wrap) continue;
+            const int lines =
+                static_cast<int>(wrap_text(s->font, item_text(e, c), e.item->frame.width).size());
+            needed = std::max(needed,
+                              origin + e.item->frame.top +
+                                  std::max(e.item->frame.height, lines * line_height_mm(s->font)));
+        }
+        return needed;
+    }
+
+    // The band's height for the pipelines' current records (without its child report).
+    double band_height(const CompiledBand& cb, const Cursor& c) const {
+        const Band& b = *cb.band;
+        if (!b.can_grow || !cb.has_wrap) return b.height;
+        return std::max(b.height, wrap_height(cb.entries, c, 0));
+    }
+
+    SubReport* visible_sub(const CompiledBand& cb) const {
+        for (SubReport* s : cb.subreports)
+            if (s->visible) return s;
+        return nullptr;
+    }
+
+    double page_bottom_limit() const {
+        return report.page.paper_height - report.page.margin_bottom;
+    }
+
+    // ---- emitting -------------------------------------------------------------------------
+
+    void emit_text(const Entry& e, const TextStyle& s, const QString& text, double x0, double y0) {
+        if (text.isEmpty()) return;
+        const RectMm& f = e.item->frame;
+        if (!s.word_wrap && !s.auto_size) {
+            const RectMm box{x0 + f.left, y0 + f.top, f.width, f.height};
+            if (!s.transparent) builder->add(RectPrim{box, Qt::transparent, 0, s.background});
+            builder->add(TextPrim{box, text, s.font, s.align});
+            return;
+        }
+        QStringList lines;
+        if (s.word_wrap)
+            lines = wrap_text(s.font, text, f.width);
+        else
+            lines << text;
+        const double lh = s.word_wrap ? line_height_mm(s.font) : 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            RectMm box{x0 + f.left, y0 + f.top + i * lh, f.width, s.word_wrap ? lh : f.height};
+            if (s.auto_size) {
+                const double w = text_width_mm(s.font, lines[i]);
+                if (s.align == Align::Right)
+                    box.left = box.right() - w;
+                else if (s.align == Align::Center)
+                    box.left += (box.width - w) / 2;
+                box.width = w;
+            }
+            if (!s.transparent) builder->add(RectPrim{box, Qt::transparent, 0, s.background});
+            builder->add(TextPrim{box, lines[i], s.font, s.align});
+        }
+    }
+
+    void emit_entries(const std::vector<Entry>& entries, const Cursor& c, double x0, double y0,
+                      double declared_height, double actual_height) {
+        for (const Entry& e : entries) {
+            Item* item = e.item;
+            if (!item->visible) continue;
+            const RectMm f{x0 + item->frame.left, y0 + item->frame.top, item->frame.width,
+                           item->frame.height};
+            switch (item->kind()) {
+                case Item::Kind::Label:
+                case Item::Kind::DataText:
+                case Item::Kind::CalcTotal:
+                case Item::Kind::SystemVariable:
+                    emit_text(e, *text_style(*item), item_text(e, c), x0, y0);
+                    break;
+                case Item::Kind::Line: {
+                    const auto* l = static_cast<const Line*>(item);
+                    LinePrim p;
+                    p.weight_mm = points_to_mm(l->weight_pt);
+                    p.color = l->color;
+                    if (l->orientation == Line::Orientation::Horizontal) {
+                        const double y = l->position == Line::Position::Bottom ? f.bottom()
+                                         : l->position == Line::Position::Center
+                                             ? f.top + f.height / 2
+                                             : f.top;
+                        p.x1 = f.left, p.x2 = f.right(), p.y1 = p.y2 = y;
+                    } else {
+                        const double x = l->position == Line::Position::Right ? f.right()
+                                         : l->position == Line::Position::Center
+                                             ? f.left + f.width / 2
+                                             : f.left;
+                        double bottom = f.bottom();
+                        // A rule that reaches the band's bottom follows the band when it grows.
+                        if (std::fabs(item->frame.bottom() - declared_height) < 1e-3)
+                            bottom = y0 + actual_height;
+                        p.x1 = p.x2 = x, p.y1 = f.top, p.y2 = bottom;
+                    }
+                    builder->add_line(p);
+                    break;
+                }
+                case Item::Kind::Shape: {
+                    const auto* s = static_cast<const Shape*>(item);
+                    builder->add(RectPrim{f, s->border, points_to_mm(s->border_pt), s->fill});
+                    break;
+                }
+                case Item::Kind::Image: {
+                    const auto* im = static_cast<const Image*>(item);
+                    if (im->picture.isNull() || f.width <= 0 || f.height <= 0) break;
+                    const double scale =
+                        std::min(f.width / im->picture.width(), f.height / im->picture.height());
+                    const double w = im->picture.width() * scale, h = im->picture.height() * scale;
+                    builder->add(ImagePrim{
+                        RectMm{f.left + (f.width - w) / 2, f.top + (f.height - h) / 2, w, h},
+                        im->picture});
+                    break;
+                }
+                case Item::Kind::Region: {
+                    const auto* r = static_cast<const Region*>(item);
+                    if (r->border.alpha() != 0 || r->fill.alpha() != 0)
+                        builder->add(RectPrim{f, r->border, points_to_mm(0.75), r->fill});
+                    emit_entries(e.children, c, f.left, f.top, -1, 0);
+                    break;
+                }
+                case Item::Kind::SubReport:
+                    break;
+            }
+        }
+    }
+
+    void emit_band(const CompiledBand& cb, const Cursor& c, double x, double y, double height) {
+        if (!page) return;
+        builder->begin_band(&cb);
+        emit_entries(cb.entries, c, x, y, cb.band->height, height);
+        builder->end_band();
+    }
+
+    // ---- pages ----------------------------------------------------------------------------
+
+    void fire(Band& band) {
+        if (band.before_print) band.before_print(band);
+    }
+
+    void open_page(Cursor& c, const PageSink& sink) {
+        ++c.page_number;
+        c.page_open = true;
+        c.has_content = false;
+        if (sink) {
+            current_page = std::make_unique<Page>();
+            current_page->number = c.page_number;
+            current_page->width = report.page.paper_width;
+            current_page->height = report.page.paper_height;
+            page = current_page.get();
+            builder = std::make_unique<PageBuilder>(*page);
+        }
+        const PageSetup& ps = report.page;
+        c.y = ps.margin_top;
+        const double x = ps.margin_left;
+        fire(report.page_header);
+        if (report.page_header.visible) {
+            const CompiledBand& cb = compiled(report.page_header);
+            const double h = band_height(cb, c);
+            emit_band(cb, c, x, c.y, h);
+            c.y += h;
+        }
+        c.body_bottom =
+            page_bottom_limit() - (report.page_footer.visible ? report.page_footer.height : 0);
+        for (int k = 0; k < group_count; ++k) {
+            Group& g = *report.groups[static_cast<std::size_t>(k)];
+            if (!(c.printed_headers >> k & 1) || !g.reprint_header) continue;
+            fire(g.header);
+            if (!g.header.visible) continue;
+            const CompiledBand& cb = compiled(g.header);
+            const double h = band_height(cb, c);
+            emit_band(cb, c, x, c.y, h);
+            c.y += h;
+        }
+    }
+
+    void close_page(Cursor& c, const PageSink& sink) {
+        fire(report.page_footer);
+        if (report.page_footer.visible) {
+            const CompiledBand& cb = compiled(report.page_footer);
+            const double h = report.page_footer.height;
+            emit_band(cb, c, report.page.margin_left, page_bottom_limit() - h, h);
+        }
+        c.page_open = false;
+        c.has_content = false;
+        if (page) {
+            builder.reset();
+            page = nullptr;
+            sink(std::move(*current_page));
+            current_page.reset();
+        }
+    }
+
+    std::unique_ptr<Page> current_page;
+
+    // The height that a page opened now would leave for bands, below the page header and the
+    // repeated headers of the groups before `level` that are printed.
+    double fresh_capacity(const Cursor& c, int level) {
+        const PageSetup& ps = report.page;
+        double used = report.page_header.visible ? band_height(compiled(report.page_header), c) : 0;
+        for (int k = 0; k < level; ++k) {
+            const Group& g = *report.groups[static_cast<std::size_t>(k)];
+            if ((c.printed_headers >> k & 1) && g.reprint_header && g.header.visible)
+                used += band_height(compiled(g.header), c);
+        }
+        const double footer = report.page_footer.visible ? report.page_footer.height : 0;
+        return page_bottom_limit() - footer - ps.margin_top - used;
+    }
+
+    // Places `band` for the current records at c.y, starting its child report if it has one.
+    Result place(Cursor& c, const CompiledBand& cb, double x, int child_body, const PageSink& sink,
+                 bool accumulate_main) {
+        if (!c.page_open) open_page(c, sink);
+        fire(*cb.band);
+        if (!cb.band->visible) return Result::Placed;
+        SubReport* sub = child_body < 0 ? visible_sub(cb) : nullptr;
+        const double h = sub ? sub->frame.top : band_height(cb, c);
+        if (c.has_content && c.y + h > c.body_bottom + kEpsilon) return Result::NeedPage;
+        if (accumulate_main) accumulate(c, main_total_slots);
+        if (child_body >= 0)
+            accumulate(c, children[static_cast<std::size_t>(child_body)].total_slots);
+        emit_band(cb, c, x, c.y, h);
+        c.y += h;
+        c.has_content = true;
+        if (sub) {
+            for (std::size_t i = 0; i < children.size(); ++i)
+                if (children[i].sub == sub) c.child = static_cast<int>(i);
+            c.child_stage = ChildStage::Start;
+            c.child_row = 0;
+            c.child_left = sub->frame.left;
+        }
+        return Result::Placed;
+    }
+
+    void accumulate(Cursor& c, const std::vector<int>& which) {
+        for (int s : which) {
+            const TotalSlot& slot = total_slots[static_cast<std::size_t>(s)];
+            double& total = c.totals[static_cast<std::size_t>(s)];
+            if (slot.field < 0) {
+                total += 1;
+            } else {
+                const Pipeline* p =
+                    slot.body == 0 ? main
+                                   : children[static_cast<std::size_t>(slot.body - 1)].pipeline;
+                total += numeric_value(p->value(slot.field));
+            }
+        }
+    }
+
+    // The outermost group whose break field changes between rows a and a + 1; group_count when
+    // none.
+    int break_level(int a) {
+        for (int k = 0; k < group_count; ++k)
+            if (!main->same_value(a, a + 1, break_fields[static_cast<std::size_t>(k)])) return k;
+        return group_count;
+    }
+
+    double height_at(const CompiledBand& cb, int row, const Cursor& c) {
+        if (!cb.band->visible) return 0;
+        if (cb.band->can_grow && cb.has_wrap) main->move_to(row);
+        return band_height(cb, c);
+    }
+
+    // The height of group `level` starting at `first`, or infinity when it exceeds `limit` or
+    // cannot stay on one page (an inner group starts a new page). Calls no events.
+    double group_height(int level, int first, double limit, const Cursor& c) {
+        const auto header = [&](int k, int row) {
+            return height_at(compiled(report.groups[static_cast<std::size_t>(k)]->header), row, c);
+        };
+        const auto footer = [&](int k, int row) {
+            return height_at(compiled(report.groups[static_cast<std::size_t>(k)]->footer), row, c);
+        };
+        double h = 0;
+        for (int k = level; k < group_count; ++k) h += header(k, first);
+        const CompiledBand& detail = compiled(report.detail);
+        for (int r = first;; ++r) {
+            h += height_at(detail, r, c);
+            if (h > limit + kEpsilon) return kInfinite;
+            const int g = r + 1 < rows ? break_level(r) : -1;
+            if (g <= level) {
+                for (int k = group_count - 1; k >= level; --k) h += footer(k, r);
+                return h > limit + kEpsilon ? kInfinite : h;
+            }
+            for (int k = group_count - 1; k >= g; --k) h += footer(k, r);
+            for (int k = g; k < group_count; ++k) {
+                if (report.groups[static_cast<std::size_t>(k)]->new_page) return kInfinite;
+                h += header(k, r + 1);
+            }
+        }
+    }
+
+    double child_height(int child, double limit, const Cursor& c) {
+        const ChildBody& body = children[static_cast<std::size_t>(child)];
+        const int n = body.pipeline->row_count();
+        const auto at = [&](const CompiledBand& cb, int row) {
+            if (!cb.band->visible) return 0.0;
+            if (row >= 0 && cb.band->can_grow && cb.has_wrap) body.pipeline->move_to(row);
+            return band_height(cb, c);
+        };
+        double h = at(body.title, n > 0 ? 0 : -1);
+        for (int r = 0; r < n && h <= limit + kEpsilon; ++r) h += at(body.detail, r);
+        h += at(body.summary, n > 0 ? n - 1 : -1);
+        return h > limit + kEpsilon ? kInfinite : h;
+    }
+
+    // ---- the printing order ---------------------------------------------------------------
+
+    Group& group(int k) { return *report.groups[static_cast<std::size_t>(k)]; }
+
+    void move_main(const Cursor& c) {
+        if (c.row >= 0) main->move_to(c.row);
+    }
+
+    Result outer_step(Cursor& c, const PageSink& sink) {
+        const double x = report.page.margin_left;
+        switch (c.phase) {
+            case Phase::Records: {
+                if (c.record >= rows) {
+                    c.phase = rows > 0 ? Phase::FinalFooters : Phase::Summary;
+                    c.level = group_count - 1;
+                    return Result::Placed;
+                }
+                const int i = c.record;
+                switch (c.stage) {
+                    case Stage::Begin:
+                        c.break_level = i == 0 ? 0 : break_level(i - 1);
+                        c.level = group_count - 1;
+                        c.stage = i == 0 ? Stage::NewPage : Stage::Footers;
+                        return Result::Placed;
+                    case Stage::Footers: {
+                        if (c.level < c.break_level) {
+                            c.stage = Stage::NewPage;
+                            return Result::Placed;
+                        }
+                        c.row = i - 1;
+                        move_main(c);
+                        const Result r =
+                            place(c, compiled(group(c.level).footer), x, -1, sink, false);
+                        if (r == Result::Placed) {
+                            c.printed_headers &= ~(std::uint64_t{1} << c.level);
+                            --c.level;
+                        }
+                        return r;
+                    }
+                    case Stage::NewPage: {
+                        c.row = i;
+                        move_main(c);
+                        if (i > 0 && c.page_open && c.has_content) {
+                            for (int k = c.break_level; k < group_count; ++k)
+                                if (group(k).new_page) return Result::NeedPage;
+                        }
+                        for (std::size_t s = 0; s < total_slots.size(); ++s)
+                            if (total_slots[s].body == 0 &&
+                                total_slots[s].reset_level >= c.break_level)
+                                c.totals[s] = 0;
+                        c.level = c.break_level;
+                        c.stage = Stage::Headers;
+                        return Result::Placed;
+                    }
+                    case Stage::Headers: {
+                        if (c.level >= group_count) {
+                            c.stage = Stage::Detail;
+                            return Result::Placed;
+                        }
+                        c.row = i;
+                        move_main(c);
+                        Group& g = group(c.level);
+                        if (!c.page_open) open_page(c, sink);
+                        if (g.keep_together && c.has_content) {
+                            const double fresh = fresh_capacity(c, c.level);
+                            const double h = group_height(c.level, i, fresh, c);
+                            move_main(c);
+                            if (h != kInfinite && c.y + h > c.body_bottom + kEpsilon)
+                                return Result::NeedPage;
+                        }
+                        const Result r = place(c, compiled(g.header), x, -1, sink, false);
+                        if (r == Result::Placed) {
+                            c.printed_headers |= std::uint64_t{1} << c.level;
+                            ++c.level;
+                        }
+                        return r;
+                    }
+                    case Stage::Detail: {
+                        c.row = i;
+                        move_main(c);
+                        const Result r = place(c, compiled(report.detail), x, -1, sink, true);
+                        if (r == Result::Placed) {
+                            ++c.record;
+                            c.stage = Stage::Begin;
+                        }
+                        return r;
+                    }
+                }
+                return Result::Placed;
+            }
+            case Phase::FinalFooters: {
+                if (c.level < 0) {
+                    c.phase = Phase::Summary;
+                    return Result::Placed;
+                }
+                c.row = rows - 1;
+                move_main(c);
+                const Result r = place(c, compiled(group(c.level).footer), x, -1, sink, false);
+                if (r == Result::Placed) {
+                    c.printed_headers &= ~(std::uint64_t{1} << c.level);
+                    --c.level;
+                }
+                return r;
+            }
+            case Phase::Summary: {
+                c.row = rows - 1;
+                move_main(c);
+                const Result r = place(c, compiled(report.summary), x, -1, sink, false);
+                if (r == Result::Placed) c.phase = Phase::Done;
+                return r;
+            }
+            case Phase::Done:
+                return Result::Placed;
+        }
+        return Result::Placed;
+    }
+
+    Result child_step(Cursor& c, const PageSink& sink) {
+        ChildBody& body = children[static_cast<std::size_t>(c.child)];
+        Pipeline& p = *body.pipeline;
+        const int n = p.row_count();
+        const double x = report.page.margin_left + c.child_left;
+        move_main(c);
+        switch (c.child_stage) {
+            case ChildStage::Start: {
+                if (!c.page_open) open_page(c, sink);
+                if (body.sub->keep_together && c.has_content) {
+                    const double fresh = fresh_capacity(c, group_count);
+                    const double h = child_height(c.child, fresh, c);
+                    if (h != kInfinite && c.y + h > c.body_bottom + kEpsilon)
+                        return Result::NeedPage;
+                }
+                for (int s : body.total_slots) c.totals[static_cast<std::size_t>(s)] = 0;
+                c.child_stage = ChildStage::Title;
+                return Result::Placed;
+            }
+            case ChildStage::Title: {
+                if (n > 0) p.move_to(0);
+                const Result r = place(c, child_band(c.child, 0), x, -1, sink, false);
+                if (r == Result::Placed) c.child_stage = ChildStage::Rows, c.child_row = 0;
+                return r;
+            }
+            case ChildStage::Rows: {
+                if (c.child_row >= n) {
+                    c.child_stage = ChildStage::Summary;
+                    return Result::Placed;
+                }
+                p.move_to(c.child_row);
+                const Result r = place(c, child_band(c.child, 1), x, c.child, sink, false);
+                if (r == Result::Placed) ++c.child_row;
+                return r;
+            }
+            case ChildStage::Summary: {
+                if (n > 0) p.move_to(n - 1);
+                const Result r = place(c, child_band(c.child, 2), x, -1, sink, false);
+                if (r == Result::Placed) c.child_stage = ChildStage::None, c.child = -1;
+                return r;
+            }
+            case ChildStage::None:
+                break;
+        }
+        return Result::Placed;
+    }
+
+    // Runs bands until the budget is spent, the run ends, or (with stop_at_close) the current
+    // page closes. Returns true when the run ended.
+    bool drive(Cursor& c, int budget, const PageSink& sink, bool stop_at_close) {
+        for (; budget > 0; --budget) {
+            if (c.phase == Phase::Done && c.child_stage == ChildStage::None) {
+                if (!c.page_open && c.page_number == 0) open_page(c, sink);
+                if (c.page_open) close_page(c, sink);
+                return true;
+            }
+            const Result r =
+                c.child_stage != ChildStage::None ? child_step(c, sink) : outer_step(c, sink);
+            if (r == Result::NeedPage) {
+                close_page(c, sink);
+                if (stop_at_close) return false;
+                checkpoints.push_back(c);
+            }
+        }
+        return false;
+    }
+};
+
+Paginator::Paginator(Report& report) : impl_(std::make_unique<Impl>(report)) {}
+Paginator::~Paginator() = default;
+
+void Paginator::start() {
+    Impl& m = *impl_;
+    m.started = false;
+    m.failed = false;
+    m.checkpoints.clear();
+    m.compile();
+    m.rows = m.main->row_count();
+    m.print_time = fixed_print_time_ ? *fixed_print_time_ : core::now_local();
+    m.page = nullptr;
+    m.builder.reset();
+    m.current_page.reset();
+    m.live = Cursor{};
+    m.live.totals.assign(m.total_slots.size(), 0.0);
+    if (m.report.before_generate) m.report.before_generate(m.report);
+    m.checkpoints.push_back(m.live);
+    m.started = true;
+}
+
+bool Paginator::advance(int max_bands, const PageSink& sink) {
+    Impl& m = *impl_;
+    if (!m.started) throw std::logic_error("Paginator::advance before start()");
+    if (m.live.phase == Phase::Done && !m.live.page_open && m.live.page_number > 0) return true;
+    try {
+        return m.drive(m.live, max_bands, sink, false);
+    } catch (...) {
+        m.started = false;
+        m.failed = true;
+        m.page = nullptr;
+        m.builder.reset();
+        m.current_page.reset();
+        throw;
+    }
+}
+
+void Paginator::run(const PageSink& sink) {
+    while (!advance(std::numeric_limits<int>::max(), sink)) {
+    }
+}
+
+bool Paginator::finished() const {
+    const Impl& m = *impl_;
+    return m.started && m.live.phase == Phase::Done && !m.live.page_open && m.live.page_number > 0;
+}
+
+int Paginator::completed_pages() const {
+    const Impl& m = *impl_;
+    if (!m.started && !m.failed) return 0;
+    return finished() ? m.live.page_number : m.live.page_number - (m.live.page_open ? 1 : 0);
+}
+
+Page Paginator::render_page(int index) {
+    Impl& m = *impl_;
+    if (index < 0 || index >= completed_pages())
+        throw std::out_of_range("Paginator::render_page: page not laid out");
+    Cursor c = m.checkpoints[static_cast<std::size_t>(index)];
+    Page result;
+    const PageSink keep = [&result](Page&& p) { result = std::move(p); };
+    // A live run with a sink may be in the middle of a page: keep its page aside.
+    Page* live_page = std::exchange(m.page, nullptr);
+    std::unique_ptr<PageBuilder> live_builder = std::move(m.builder);
+    std::unique_ptr<Page> live_current = std::move(m.current_page);
+    const auto restore = [&] {
+        m.page = live_page;
+        m.builder = std::move(live_builder);
+        m.current_page = std::move(live_current);
+        if (m.page) m.move_main(m.live);
+    };
+    try {
+        m.drive(c, std::numeric_limits<int>::max(), keep, true);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return result;
+}
+
+std::vector<Page> paginate_all(Report& report, std::optional<core::DateTime> print_time) {
+    Paginator p(report);
+    p.set_print_time(print_time);
+    p.start();
+    std::vector<Page> pages;
+    p.run([&pages](Page&& page) { pages.push_back(std::move(page)); });
+    return pages;
+}
+
+}  // namespace shipmap::reportengine

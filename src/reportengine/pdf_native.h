@@ -1,0 +1,70 @@
+#pragma once
+// Private to the engine: a PDF writer that turns the page model straight into PDF objects. Text
+// becomes glyph runs of the font files that fontconfig finds for the families (TrueType), embedded
+// at the end as subsets made by HarfBuzz with their glyph numbers kept, so each page's content is
+// written and forgotten as soon as the page is done. Text widths come from the same files'
+// advance widths. UI thread only.
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "reportengine/page.h"
+
+namespace shipmap::reportengine::detail {
+
+struct NativePdfInfo {
+    QString title;
+    QString creator;
+    bool deterministic = false;  // fixed creation date
+};
+
+class NativePdfWriter {
+  public:
+    // `out` must stay open and writable until finish(); the writer does not own it.
+    NativePdfWriter(QIODevice& out, NativePdfInfo info);
+    ~NativePdfWriter();
+    NativePdfWriter(const NativePdfWriter&) = delete;
+    NativePdfWriter& operator=(const NativePdfWriter&) = delete;
+
+    // Throws std::runtime_error when a font cannot be found or read, or the device fails.
+    void add_page(const Page& page);
+    // Writes fonts, pictures, page tree and trailer. No page may follow.
+    void finish();
+
+  private:
+    struct Font;
+    struct Picture {
+        int object = 0;
+        QByteArray name;
+    };
+
+    int reserve() {
+        offsets_.push_back(0);
+        return static_cast<int>(offsets_.size()) - 1;
+    }
+    void begin_object(int number);
+    void write(const QByteArray& bytes);
+    void write_stream(int number, const QByteArray& dictionary_extra, const QByteArray& data,
+                      bool compress);
+    Font& font(const FontSpec& spec);
+    const Picture& picture(const QImage& image);
+    void write_font(Font& f);
+
+    QIODevice& out_;
+    NativePdfInfo info_;
+    qint64 position_ = 0;
+    std::vector<qint64> offsets_;  // by object number; entry 0 unused
+    std::vector<int> pages_;
+    int catalog_ = 0, page_tree_ = 0, resources_ = 0;
+    std::map<std::tuple<QString, bool, bool>, std::unique_ptr<Font>> fonts_;
+    std::map<qint64, Picture> pictures_;  // by QImage::cacheKey()
+    std::vector<Picture> picture_order_;  // as first used, for a stable resource dictionary
+    int font_count_ = 0;
+};
+
+}  // namespace shipmap::reportengine::detail

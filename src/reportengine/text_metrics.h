@@ -1,0 +1,21 @@
+#pragma once
+// The one source of text measurements for layout: a fixed 1200-dpi device with unhinted fonts, so
+// the widths do not depend on the screen and every device breaks lines and pages identically.
+// Needs a QGuiApplication. UI thread only.
+
+#include <QString>
+#include <QStringList>
+
+#include "reportengine/layout.h"
+
+namespace shipmap::reportengine {
+
+// The width of one line of `text` in millimetres.
+double text_width_mm(const FontSpec& font, const QString& text);
+// The distance from one line's top to the next line's top, in millimetres.
+double line_height_mm(const FontSpec& font);
+// `text` broken into lines no wider than `width_mm`, at blanks where possible (a word longer than
+// the width stays whole on its own line); explicit line breaks are kept.
+QStringList wrap_text(const FontSpec& font, const QString& text, double width_mm);
+
+}  // namespace shipmap::reportengine

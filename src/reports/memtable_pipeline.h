@@ -1,0 +1,43 @@
+#pragma once
+// The report engine's view of an in-memory table: the rows a report prints come from a
+// db::MemTable through this adapter.
+//
+// Field types: integers of any width -> Integer, floats -> Double, date-times -> DateTime,
+// text and binary -> String. Moving the pipeline moves the table's cursor, so an event handler
+// that reads the table sees the record the band prints. The table is not owned and must outlive
+// the pipeline; its fields must not change while a report reads it (rows are read live, so a
+// table reloaded between runs is seen as reloaded). UI thread only.
+
+#include <vector>
+
+#include "db/memtable.h"
+#include "reportengine/pipeline.h"
+
+namespace shipmap::reports {
+
+class MemTablePipeline : public reportengine::Pipeline {
+public:
+    explicit MemTablePipeline(db::MemTable& table);
+
+    int field_count() const override;
+    const reportengine::Field& field(int index) const override;
+    int row_count() const override;
+    void move_to(int row) override;
+    int current_row() const override;
+    reportengine::Value value(int field) const override;
+
+    db::MemTable& table() const { return *table_; }
+
+private:
+    // The fields as the engine sees them, made again when the table's fields change.
+    const std::vector<reportengine::Field>& fields() const;
+
+    db::MemTable* table_;
+    mutable std::vector<reportengine::Field> fields_;
+    mutable std::vector<std::string> field_names_;
+};
+
+// The engine's value for a data-layer value of a field of type `type`.
+reportengine::Value to_report_value(const db::Value& value, db::FieldType type);
+
+}  // namespace shipmap::reports

@@ -1,0 +1,148 @@
+// The preview window on a real multi-page report, driven with keys as a user drives it.
+
+#include "forms/U_Preview7.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "support/show_window.h"
+
+#include "reportengine/sample_report.h"
+#include "support/screenshot.h"
+#include "ui/messages.h"
+
+namespace shipmap::forms {
+namespace {
+
+using reportengine::PageViewer;
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::set_message_service(&recorder);
+        QObject::connect(preview.ppViewer1, &PageViewer::generation_finished, [this] { ++generations; });
+        preview.ppViewer1->set_report(&sample.report);
+        preview.resize(941, 658);
+        ASSERT_TRUE(testing::show_active(preview));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return generations == 1; }, 20000));
+    }
+    void TearDown() override { ui::set_message_service(nullptr); }
+    void choose_zoom(const QString& entry) {
+        preview.AdrockComboBox1->setCurrentText(entry);
+        preview.AdrockComboBox1Change(preview.AdrockComboBox1);
+        QApplication::processEvents();
+    }
+    PageViewer::ScrollState vscroll() const { return preview.ppViewer1->vertical_scroll(); }
+
+    reportengine::testing::SampleReport sample{6, 60};
+    ui::RecordingMessageService recorder;
+    TCF_Preview7 preview;
+    int generations = 0;
+};
+
+TEST_F(PreviewTest, OpensOnPageOneAndGeneratesOnceWhatever) {
+    EXPECT_TRUE(preview.Executed);
+    EXPECT_GT(preview.ppViewer1->page_count(), 3);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 1);
+    EXPECT_EQ(preview.NumEdit1->Value(), 1);
+    EXPECT_EQ(preview.L_Status->text(), preview.ppViewer1->status_text());
+    EXPECT_EQ(preview.AdrockComboBox1->currentText(), QString::fromUtf8("Largura da Página"));
+    testing::save_screenshot(preview, "preview_page1");
+
+    // A focus round trip does not generate again.
+    preview.AdrockComboBox1->setFocus();
+    QApplication::processEvents();
+    preview.NumEdit1->setFocus();
+    QTest::qWait(50);
+    EXPECT_EQ(generations, 1);
+}
+
+TEST_F(PreviewTest, PageKeysCrossPageEnds) {
+    choose_zoom("150%");
+    ASSERT_GT(vscroll().range, vscroll().client);  // the page is taller than the window
+    EXPECT_TRUE(preview.NumEdit1->hasFocus());     // the zoom list gives the focus back
+
+    preview.ppViewer1->set_vertical_position(vscroll().range - vscroll().client);
+    QTest::keyClick(preview.NumEdit1, Qt::Key_PageDown);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 2);
+    EXPECT_EQ(vscroll().position, 0);
+    EXPECT_EQ(preview.NumEdit1->Value(), 2);  // the box follows the viewer
+    testing::save_screenshot(preview, "preview_page2");
+
+    QTest::keyClick(preview.NumEdit1, Qt::Key_PageDown);  // not at the bottom: scrolls
+    EXPECT_EQ(preview.ppViewer1->page_number(), 2);
+    EXPECT_GT(vscroll().position, 0);
+
+    preview.ppViewer1->set_vertical_position(0);
+    QTest::keyClick(preview.NumEdit1, Qt::Key_PageUp);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 1);
+    EXPECT_EQ(vscroll().position, vscroll().range - vscroll().client);
+}
+
+TEST_F(PreviewTest, HomeAndEndWithAndWithoutCtrl) {
+    choose_zoom("150%");
+    preview.ppViewer1->goto_page(2);
+    preview.ppViewer1->set_vertical_position(40);
+    QTest::keyClick(preview.NumEdit1, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 2);  // Ctrl+Shift+Home only scrolls
+    EXPECT_EQ(vscroll().position, 0);
+    QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(preview.ppViewer1->page_number(), preview.ppViewer1->page_count());
+    QTest::keyClick(preview.NumEdit1, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 1);
+    QTest::keyClick(preview.NumEdit1, Qt::Key_End);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 1);
+    EXPECT_EQ(vscroll().position, vscroll().range - vscroll().client);
+}
+
+TEST_F(PreviewTest, TypedPageAndItsConversionError) {
+    preview.NumEdit1->setFocus();
+    preview.NumEdit1->SetValue(3);
+    QTest::keyClick(preview.NumEdit1, Qt::Key_Return);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 3);
+    preview.NumEdit1->SetValue(1e12L);  // no whole number of this size
+    QTest::keyClick(preview.NumEdit1, Qt::Key_Return);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 3);
+    ASSERT_FALSE(recorder.shown.empty());
+    EXPECT_EQ(recorder.shown.back().first, ui::MessageKind::Error);
+    EXPECT_TRUE(recorder.shown.back().second.contains("is not a valid integer value"));
+}
+
+TEST_F(PreviewTest, ZoomEntries) {
+    choose_zoom("Tamanho Normal");
+    const int normal = preview.ppViewer1->zoom_percentage();
+    choose_zoom("50%");
+    EXPECT_EQ(preview.ppViewer1->zoom_percentage(), 50);
+    choose_zoom("100%");
+    EXPECT_EQ(preview.ppViewer1->zoom_percentage(), normal);
+    EXPECT_EQ(normal, 100);
+    choose_zoom(QString::fromUtf8("Página Inteira"));
+    EXPECT_EQ(preview.ppViewer1->zoom_setting(), PageViewer::ZoomSetting::WholePage);
+    choose_zoom(QString::fromUtf8("Largura da Página"));
+    EXPECT_EQ(preview.ppViewer1->zoom_setting(), PageViewer::ZoomSetting::PageWidth);
+}
+
+TEST_F(PreviewTest, EscapeAnywhereCloses) {
+    preview.AdrockComboBox1->setFocus();
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+}
+
+TEST(PreviewExecute, ShowsModallyAndReturnsWhenClosed) {
+    reportengine::testing::SampleReport sample{1, 5};
+    TCF_Preview7 preview;
+    QTimer::singleShot(200, [&] {
+        ASSERT_EQ(QApplication::activeModalWidget(), &preview);
+        preview.Sair1->trigger();
+    });
+    preview.Execute(&sample.report);
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_TRUE(preview.Executed);
+}
+
+}  // namespace
+}  // namespace shipmap::forms

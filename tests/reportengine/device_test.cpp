@@ -1,0 +1,241 @@
+// The devices draw the same page model: PDF (read back with poppler), screen image, printer,
+// text dump.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/format_settings.h"
+#include "reportengine/paginator.h"
+#include "reportengine/painter.h"
+#include "reportengine/pdf.h"
+#include "reportengine/printer.h"
+#include "sample_report.h"
+
+namespace shipmap::reportengine {
+namespace {
+
+QString run_tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The positions of `needles` in `haystack`, which must appear in this order.
+void expect_in_order(const QString& haystack, const QStringList& needles) {
+    qsizetype from = 0;
+    for (const QString& n : needles) {
+        const qsizetype at = haystack.indexOf(n, from);
+        ASSERT_GE(at, 0) << "missing or out of order: " << n.toStdString();
+        from = at + n.size();
+    }
+}
+
+const core::DateTime kPrintTime = core::make_datetime({2026, 5, 4, 13, 45, 0});
+
+// Comma decimals and point thousands for the tests that read formatted numbers back.
+class CommaDecimals {
+  public:
+    CommaDecimals() : saved_(core::format_settings()) {
+        core::format_settings().decimal_separator = ',';
+        core::format_settings().thousands_separator = '.';
+    }
+    ~CommaDecimals() { core::format_settings() = saved_; }
+
+  private:
+    core::FormatSettings saved_;
+};
+
+class PdfBackends : public ::testing::TestWithParam<PdfBackend> {};
+
+TEST_P(PdfBackends, EmbedLiberationSansAndKeepTheTextsInOrderAndPlace) {
+    CommaDecimals separators;
+    testing::SampleReport sample(3, 60);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orders.pdf");
+    PdfOptions options;
+    options.backend = GetParam();
+    options.deterministic = true;
+    ASSERT_EQ(write_pdf(sample.report, path, options), PdfResult::Written);
+
+    const QString fonts = run_tool("pdffonts", {path});
+    for (const char* name : {"LiberationSans-Bold", "LiberationSans"})
+        EXPECT_TRUE(fonts.contains(QRegularExpression(
+            QString("(\\+|\\s)%1\\s+CID TrueType\\s+Identity-H\\s+yes").arg(name))))
+            << fonts.toStdString();
+    // Subsets: the whole document is far smaller than one of the embedded font files.
+    EXPECT_LT(QFileInfo(path).size(),
+              QFileInfo("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf").size());
+
+    const QString info = run_tool("pdfinfo", {path});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(
+        QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Report"))) << info.toStdString();
+
+    const QString text = run_tool("pdftotext", {"-raw", path, "-"});
+    // Customer 2 starts on page 1 and continues on page 2 under its repeated header.
+    expect_in_order(text, {"Orders by Customer",
+                           "Família: <Todas> — Procedência",
+                           "R14",
+                           "Customer 1",
+                           "0",
+                           "Product A",
+                           "1,250",
+                           "Total Customer",
+                           "60",
+                           "Pieces",
+                           "2.287,500",
+                           "kg",
+                           "Customer 2",
+                           "Page 1",
+                           "Orders by Customer",
+                           "Customer 2",
+                           "Page 2",
+                           "Customer 3",
+                           "Grand Total",
+                           "180",
+                           "6.862,500",
+                           "Legend",
+                           "Front",
+                           "3",
+                           "Hind",
+                           "Page 3"});
+
+    // The right-aligned title ends at its box's right edge: 6.35 + 100 + 94.7 mm.
+    const QString boxes = run_tool("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+    const QRegularExpressionMatch m = QRegularExpression(
+                                          "xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" "
+                                          "yMax=\"[\\d.]+\">Customer</word>")
+                                          .match(boxes);
+    ASSERT_TRUE(m.hasMatch()) << boxes.left(2000).toStdString();
+    EXPECT_NEAR(m.captured(2).toDouble(), 201.05 * 72 / 25.4, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PdfBackends,
+                         ::testing::Values(PdfBackend::Native, PdfBackend::Painter),
+                         [](const auto& info) {
+                             return std::string(info.param == PdfBackend::Native ? "Native"
+                                                                                 : "Painter");
+                         });
+
+TEST_P(PdfBackends, DeterministicOutputIsByteIdentical) {
+    QTemporaryDir dir;
+    PdfOptions options;
+    options.backend = GetParam();
+    options.deterministic = true;
+    QByteArray first;
+    for (int run = 0; run < 2; ++run) {
+        testing::SampleReport sample(2, 30);
+        const QString path = dir.filePath(QString("run%1.pdf").arg(run));
+        ASSERT_EQ(write_pdf(sample.report, path, options), PdfResult::Written);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.contains("/CreationDate (D:20000101000000Z)"));
+        if (run == 0)
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first) << "the two runs differ";
+    }
+}
+
+TEST(PdfDevice, CancelledOrFailedRunLeavesTheEarlierFileAndNoTemporary) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier report");
+    }
+    const auto expect_untouched = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier report"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    };
+
+    testing::SampleReport sample(4, 80);
+    PdfOptions cancel;
+    cancel.progress = [](int pages) { return pages < 2; };
+    EXPECT_EQ(write_pdf(sample.report, path, cancel), PdfResult::Cancelled);
+    expect_untouched();
+
+    int pages_seen = 0;
+    sample.report.page_header.before_print = [&](Band&) {
+        if (++pages_seen == 3) throw std::runtime_error("event failed");
+    };
+    EXPECT_THROW(write_pdf(sample.report, path), std::runtime_error);
+    expect_untouched();
+
+    sample.report.page_header.before_print = nullptr;
+    ASSERT_EQ(write_pdf(sample.report, path), PdfResult::Written);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+}
+
+TEST(ScreenDevice, DrawsThePageAtTheZoom) {
+    testing::SampleReport sample(1, 5);
+    const std::vector<Page> pages = paginate_all(sample.report, kPrintTime);
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage actual = render_page_image(pages[0], 1.0);
+    EXPECT_EQ(actual.size(), QSize(794, 1123));  // A4 at 96 dpi
+    const QImage doubled = render_page_image(pages[0], 2.0);
+    EXPECT_EQ(doubled.size(), QSize(1587, 2245));
+    // The #EEEEEE background of the "R14" box: 180 mm + 6.35 mm margin, 20 mm + 6.35 mm down,
+    // sampled left of its right-aligned text.
+    const auto px = [](double mm, double zoom) { return static_cast<int>(mm / 25.4 * 96 * zoom); };
+    EXPECT_EQ(doubled.pixelColor(px(186.35 + 1, 2), px(26.35 + 1, 2)), QColor("#EEEEEE"));
+    // The picture fills its frame's height, centred: blue at the frame's centre.
+    EXPECT_EQ(doubled.pixelColor(px(6.35 + 20, 2), px(6.35 + 9, 2)), QColor("#3060c0"));
+    EXPECT_EQ(doubled.pixelColor(px(6.35 + 1, 2), px(6.35 + 9, 2)), QColor(Qt::white));
+}
+
+TEST(PrinterDevice, PrintsTheChosenPageRange) {
+    testing::SampleReport sample(3, 60);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    apply_page_setup(sample.report.page, printer);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    EXPECT_EQ(print_report(sample.report, printer), 2);
+    const QString text = run_tool("pdftotext", {"-raw", dir.filePath("printed.pdf"), "-"});
+    EXPECT_FALSE(text.contains("Page 1\n"));
+    expect_in_order(text, {"Page 2", "Page 3"});
+    EXPECT_FALSE(text.contains("Page 4"));
+}
+
+TEST(TextDump, ListsEveryPrimitiveInDrawingOrder) {
+    testing::SampleReport sample(1, 2);
+    const std::vector<Page> pages = paginate_all(sample.report, kPrintTime);
+    ASSERT_EQ(pages.size(), 1u);
+    const QStringList lines = dump_page(pages[0]).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_EQ(lines[0], "page 1 210.00 297.00");
+    EXPECT_EQ(lines[1], "image 10.35 7.35 32.00 16.00 40x20");  // 40×20 picture in 40×16: centred
+    EXPECT_EQ(lines[2],
+              "text 106.35 16.35 94.70 6.00 \"Arial\" 14 b #000000 right \"Orders by Customer\"");
+    // The two detail lines' rules are merged into one per column.
+    EXPECT_TRUE(lines.contains("line 6.35 43.35 6.35 50.76 0.26 #000000"))
+        << dump_page(pages[0]).toStdString();
+    EXPECT_TRUE(lines.contains(
+        "text 126.35 286.95 30.00 3.00 \"Arial\" 8 - #000000 left \"04/05/2026 13:45\""));
+    EXPECT_TRUE(
+        lines.contains("text 166.35 286.95 27.59 3.00 \"Arial\" 8 - #000000 right \"Page 1\""));
+}
+
+}  // namespace
+}  // namespace shipmap::reportengine

@@ -1,0 +1,118 @@
+#pragma once
+// The library loaded and connected to a small sample plant, messages recorded, and a driver that
+// acts on a modal dialog once it is up.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "host/library_state.h"
+#include "session/U_Global_Library.h"
+#include "support/test_plant.h"
+#include "ui/messages.h"
+
+namespace shipmap::search {
+
+inline constexpr const char* kUserPassword = "search-user-pw-4";
+inline constexpr const char* kRolePassword = "SEARCHROLEPW2";
+
+class SearchPlant : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        plant = new testing::TestPlant(kUserPassword, kRolePassword, 2, 4);
+        // A family whose name holds everything a search text must not turn into SQL.
+        plant->exec(
+            "INSERT INTO \"TELVA_PCP.FAMILIA\" (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, "
+            "REFERENCIA_RASTREABILIDADE, ATIVO) VALUES (90, 90, 'O''BRIEN 100% _X_ /* ; --', 2, "
+            "1);");
+    }
+    static void TearDownTestSuite() { delete plant; }
+    void SetUp() override {
+        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
+        host::library_load();
+        const std::string settings = "SERVER NAME=" + plant->path() +
+                                     "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
+                                     "\nDEFAULT COMPANY=1";
+        host::DBSyncXE(settings.c_str());
+        ui::set_message_service(&messages);
+    }
+    void TearDown() override {
+        ui::set_message_service(nullptr);
+        host::library_unload();
+        unsetenv("SHIPMAP_ROLE_PASSWORD");
+    }
+    // Counts the rows of a statement on the library's connection.
+    static int count(const std::string& sql) {
+        db::Query q(session::Global_Library->DBXConnection);
+        q.set_sql(sql);
+        q.open();
+        return static_cast<int>(q.value(0).as_int());
+    }
+
+    static testing::TestPlant* plant;
+    ui::RecordingMessageService messages;
+};
+inline testing::TestPlant* SearchPlant::plant = nullptr;
+
+// Runs `steps` on the active modal dialog once it is shown and its show handling has run. If the
+// dialog is still open ten seconds later the driver fails the test and rejects it, so a broken
+// test ends instead of hanging.
+class ModalDriver {
+  public:
+    explicit ModalDriver(std::function<void(QWidget*)> steps) : steps_(std::move(steps)) {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible()) return;
+            poll_.stop();
+            QApplication::setActiveWindow(dialog);
+            QTest::qWait(30);  // the show handling is queued behind the show
+            ran_ = true;
+            if (dialog->isVisible()) steps_(dialog);
+        });
+        poll_.start();
+        guard_.setSingleShot(true);
+        QObject::connect(&guard_, &QTimer::timeout, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "the dialog was left open";
+                QMetaObject::invokeMethod(dialog, "reject");
+            }
+        });
+        guard_.start(10000);
+    }
+    ~ModalDriver() {
+        poll_.stop();
+        guard_.stop();
+    }
+    // True when the dialog came up at all.
+    bool ran() const { return ran_; }
+
+  private:
+    std::function<void(QWidget*)> steps_;
+    QTimer poll_, guard_;
+    bool ran_ = false;
+};
+
+// Presses a key in the control that has the focus.
+inline void press(int key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeModalWidget();
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+}
+
+// Saves a picture of a window into the build tree for review.
+inline QString save_picture(QWidget& window, const QString& name) {
+    QDir().mkpath(SHIPMAP_SCREENSHOT_DIR);
+    const QString file = QString(SHIPMAP_SCREENSHOT_DIR) + "/" + name + ".png";
+    return window.grab().save(file) ? file : QString();
+}
+
+}  // namespace shipmap::search
