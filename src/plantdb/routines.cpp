@@ -1,6 +1,8 @@
 // The plant's stored routines, as functions of each session of the plant database.
 //
-//   TELVA.SET_NLS_PARAMETERS()             marks the session's language settings as set
+//   TELVA.SET_NLS_PARAMETERS()             marks the session's language settings as set (the
+//                                          date format DD/MM/YYYY HH24:MI:SS for dates that
+//                                          meet text functions, as the translator's runtime has)
 //   TELVA.PKG_TELVA.SET_EMPRESA(code)      the session's current company becomes `code`
 //   TELVA.PKG_TELVA.GET_EMPRESA()          the session's current company (0 after connecting)
 //   TELVA.PERMISSAO_EMPRESA(code)          1 when the session's user may see the company

@@ -232,8 +232,24 @@ void ora_concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     result_text(ctx, out);
 }
 
-void case_map(sqlite3_context* ctx, sqlite3_value* v, char32_t (*map)(char32_t)) {
+// A DATE meeting a text function becomes text in the session's date format, as Oracle converts
+// it implicitly. The plant database stores dates as "YYYY-MM-DD HH:MM:SS" and its language
+// settings use the date format DD/MM/YYYY HH24:MI:SS (what the screens show), so a value of
+// exactly that stored shape is taken for a date and rewritten; any other text stays as it is.
+std::optional<std::string> as_search_text(sqlite3_value* v) {
     auto t = text_of(v);
+    if (!t || t->size() != 19) return t;
+    const std::string& d = *t;
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    for (std::size_t i = 0; i < 19; ++i) {
+        const bool digit = d[i] >= '0' && d[i] <= '9';
+        if (shape[i] == 'd' ? !digit : d[i] != shape[i]) return t;
+    }
+    return d.substr(8, 2) + "/" + d.substr(5, 2) + "/" + d.substr(0, 4) + " " + d.substr(11, 8);
+}
+
+void case_map(sqlite3_context* ctx, sqlite3_value* v, char32_t (*map)(char32_t)) {
+    auto t = as_search_text(v);
     if (!t) return sqlite3_result_null(ctx);
     std::u32string s = decode(*t);
     for (auto& c : s) c = map(c);
@@ -426,7 +442,7 @@ void ora_user(sqlite3_context* ctx, int, sqlite3_value**) {
 
 // LIKE as Oracle has it: case-sensitive, '_' one character, '%' any run, optional escape.
 void ora_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto value = text_of(argv[0]);
+    auto value = as_search_text(argv[0]);
     auto pattern = text_of(argv[1]);
     std::optional<std::string> escape;
     if (argc > 2) {

@@ -247,6 +247,10 @@ const Case kCases[] = {
                "CASE WHEN 'Abc' NOT LIKE '%C' THEN 1 ELSE 0 END, "
                "CASE WHEN '50%' LIKE '50!%' ESCAPE '!' THEN 1 ELSE 0 END FROM DUAL",
      .rows = {"0|1|1|1"}},
+    {.name = "DateSearchedAsShownText",
+     .oracle = "SELECT A.K FROM S.A A WHERE Upper(A.D) LIKE '%12/03/2025%' OR A.D LIKE '13/03%' "
+               "OR Lower(A.NOME) LIKE '2025-%' ORDER BY 1",
+     .rows = {"1", "2"}},
     {.name = "IsNullAndIsNotNull",
      .oracle = "SELECT A.K FROM S.A A WHERE A.CID IS NULL OR A.X IS NOT NULL AND A.K > 1",
      .rows = {"3"}},
