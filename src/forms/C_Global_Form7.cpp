@@ -30,6 +30,9 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* owner) : QDialog(owner) {
     setObjectName("CF_Global_Form7");
     setWindowTitle(QString::fromUtf8("<Inserir um Título>"));
     setFixedSize(615, 335);
+    // The layouts were drawn in MS Sans Serif; Liberation Sans is the nearest font the machines
+    // have for it.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
     setFont(f);

@@ -55,7 +55,7 @@ public:
 
     // The text the unfocused box draws: Decimals() decimals, thousands separators when
     // ShowSeparator() is set.
-    QString DisplayText() const;
+    virtual QString DisplayText() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,0 +1,453 @@
+#include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QToolBar>
+#include <stdexcept>
+
+#include "core/format_settings.h"
+#include "db/error.h"
+#include "forms/U_Preview7.h"
+#include "reportengine/printer.h"
+#include "reports/shipping_quarters/statements.h"
+#include "search/C_PesquisaGlobal7.h"
+#include "search/C_PesquisaGlobal7Report.h"
+#include "session/U_Global_Library.h"
+#include "session/db_helpers.h"
+#include "ui/messages.h"
+
+namespace shipmap::reports::shipping_quarters {
+
+namespace {
+
+db::Connection& main_connection() {
+    if (!session::Global_Library) throw std::runtime_error("the session module is not loaded");
+    return session::Global_Library->DBXConnection;
+}
+
+// A caption to the left of its control: it ends just before the controls' column at 135
+// whatever the font's widths, starting at `left` or further left when the text needs it.
+QLabel* caption_label(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    l->adjustSize();
+    const int right = 132;
+    const int width = std::max(l->width(), right - left);
+    l->setGeometry(right - width, top, width, l->height());
+    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    return l;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+QLabel* navy_label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width) {
+    QLabel* l = label(parent, name, caption, left, top);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(p);
+    if (width > 0) l->setFixedWidth(width);
+    else l->adjustSize();
+    return l;
+}
+
+forms::TSpeedButton* search_button(QWidget* parent, const char* name, int left, int top) {
+    auto* b = new forms::TSpeedButton(parent);
+    b->setObjectName(name);
+    b->setText("...");
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFixedSize(21, 21);
+    b->move(left, top);
+    return b;
+}
+
+}  // namespace
+
+// --- the view choice
+
+TRadioGroup::TRadioGroup(QWidget* parent, const QStringList& items) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], this);
+        group_.addButton(b, i);
+        row->addWidget(b);
+    }
+    SetItemIndex(0);
+}
+
+int TRadioGroup::ItemIndex() const { return group_.checkedId(); }
+
+void TRadioGroup::SetItemIndex(int index) {
+    if (QAbstractButton* b = group_.button(index)) b->setChecked(true);
+}
+
+// --- the screen
+
+TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
+    : forms::TCF_Print_Form7(owner),
+      Q_LinhaProducao(main_connection()),
+      Q_Familia(main_connection()),
+      Q_Relatorio(main_connection()),
+      Q_Legenda(main_connection()),
+      Q_RelatorioNF(main_connection()),
+      Q_LegendaNF(main_connection()) {
+    setObjectName("F_RMapeamentoExpedicaoRazodi");
+    setWindowTitle(QString::fromUtf8("Mapeamento Expedição Quartos"));
+    setFixedSize(560, 254);
+    Panel_ToolBar->setFixedWidth(560);
+
+    Label1 = caption_label(this, "Label1", QString::fromUtf8("Linha Produção"), 56, 67);
+    DBLookupComboBoxLinha = new QComboBox(this);
+    DBLookupComboBoxLinha->setObjectName("DBLookupComboBoxLinha");
+    DBLookupComboBoxLinha->setGeometry(135, 64, 353, 21);
+    DBLookupComboBoxLinha->setToolTip(QString::fromUtf8("Selecione a Linha de Produção"));
+
+    Label3 = caption_label(this, "Label3", QString::fromUtf8("Família"), 97, 91);
+    edtFamilia = new TCodeEdit(this);
+    edtFamilia->setObjectName("edtFamilia");
+    edtFamilia->setGeometry(135, 88, 70, 21);
+    btnFamilia = search_button(this, "btnFamília", 210, 88);
+    lblFamilia = navy_label(this, "lblFamilia", "<Todas>", 238, 91, 0);
+
+    Label2 = caption_label(this, "Label2", "Data do Abate", 62, 116);
+    cxDateEditDataAbate = new TDateEdit(this);
+    cxDateEditDataAbate->setObjectName("cxDateEditDataAbate");
+    cxDateEditDataAbate->setGeometry(135, 112, 105, 21);
+    cxDateEditDataAbate->setToolTip("Informe a Data do Abate Inicial");
+    cxDateEditDataAbateFinal = new TDateEdit(this);
+    cxDateEditDataAbateFinal->setObjectName("cxDateEditDataAbateFinal");
+    cxDateEditDataAbateFinal->setGeometry(252, 112, 105, 21);
+    cxDateEditDataAbateFinal->setToolTip("Informe a Data do Abate Final");
+    cbFiltrarDataAbate = new QCheckBox(this);
+    cbFiltrarDataAbate->setObjectName("cbFiltrarDataAbate");
+    cbFiltrarDataAbate->move(362, 114);
+    cbFiltrarDataAbate->setChecked(true);
+
+    Label7 = caption_label(this, "Label7", QString::fromUtf8("Habilitação"), 78, 141);
+    edtHabilitacao = new TCodeEdit(this);
+    edtHabilitacao->setObjectName("edtHabilitacao");
+    edtHabilitacao->setGeometry(135, 137, 105, 21);
+    btnHabiitacao = search_button(this, "btnHabiitacao", 244, 137);
+    lblHabilitacao = navy_label(this, "lblHabilitacao", "<Todas>", 270, 141, 244);
+
+    Label5 = caption_label(this, "Label5", "Romaneio", 81, 164);
+    edRomaneio = new TCodeEdit(this);
+    edRomaneio->setObjectName("edRomaneio");
+    edRomaneio->setGeometry(135, 163, 105, 21);
+    SpeedButton1 = search_button(this, "SpeedButton1", 244, 163);
+    lblRomaneio_ini = navy_label(this, "lblRomaneio_ini", "", 268, 166, 181);
+
+    lbExibirProduto = caption_label(this, "lbExibirProduto", "Exibir Produtos", 59, 191);
+    pRadio = new QWidget(this);
+    pRadio->setObjectName("pRadio");
+    pRadio->setGeometry(130, 190, 368, 22);
+    cxExibirProduto = new TRadioGroup(pRadio, {QString::fromUtf8("Conforme Expedição"), "Conforme Nota Fiscal"});
+    cxExibirProduto->setObjectName("cxExibirProduto");
+    cxExibirProduto->setGeometry(0, 0, 368, 22);
+
+    // Tab order 1..8.
+    QWidget* order[] = {DBLookupComboBoxLinha, edtFamilia, cxDateEditDataAbate, cxDateEditDataAbateFinal,
+                        cbFiltrarDataAbate, edtHabilitacao, edRomaneio, cxExibirProduto};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    // Bindings. The layout binds both report buttons to B_VisualizaClick.
+    B_Visualiza->OnClick = [this](QObject* s) { B_VisualizaClick(s); };
+    B_Imprime->OnClick = [this](QObject* s) { B_VisualizaClick(s); };
+    btnFamilia->OnClick = [this](QObject* s) { btnFamiliaClick(s); };
+    btnHabiitacao->OnClick = [this](QObject* s) { btnHabiitacaoClick(s); };
+    SpeedButton1->OnClick = [this](QObject* s) { SpeedButton1Click(s); };
+    connect(cbFiltrarDataAbate, &QCheckBox::clicked, this,
+            [this] { ui::run_handler(this, [&] { cbFiltrarDataAbateClick(cbFiltrarDataAbate); }); });
+    edtFamilia->OnExit = [this](forms::TNumEdit* s) { ui::run_handler(this, [&] { edtFamiliaExit(s); }); };
+    edtHabilitacao->OnExit = [this](forms::TNumEdit* s) { ui::run_handler(this, [&] { edtHabilitacaoExit(s); }); };
+    edRomaneio->OnExit = [this](forms::TNumEdit* s) { ui::run_handler(this, [&] { edRomaneioExit(s); }); };
+    edtFamilia->OnKeyDown = [this](forms::TNumEdit* s, int& k, Qt::KeyboardModifiers m) {
+        ui::run_handler(this, [&] { edtFamiliaKeyDown(s, k, m); });
+    };
+    edtHabilitacao->OnKeyDown = [this](forms::TNumEdit* s, int& k, Qt::KeyboardModifiers m) {
+        ui::run_handler(this, [&] { edtHabilitacaoKeyDown(s, k, m); });
+    };
+    edRomaneio->OnKeyDown = [this](forms::TNumEdit* s, int& k, Qt::KeyboardModifiers m) {
+        ui::run_handler(this, [&] { edRomaneioKeyDown(s, k, m); });
+    };
+    // Choosing a line makes it the list's current row.
+    connect(DBLookupComboBoxLinha, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < cds_LinhaProducao.record_count()) cds_LinhaProducao.move_to(index + 1);
+    });
+
+    // Design-time statement texts.
+    Q_LinhaProducao.set_sql(kSqlLinhaProducao);
+    Q_Familia.set_sql(kSqlFamilia);
+    Q_Relatorio.set_sql(kSqlRelatorio);
+    Q_Legenda.set_sql(kSqlLegenda);
+    Q_RelatorioNF.set_sql(kSqlRelatorioNF);
+    Q_LegendaNF.set_sql(kSqlLegendaNF);
+
+    // The reports read the main tables; the layouts add their bands.
+    ppRelatorio.pipeline = &ppBDEPipeline1;
+    ppRelatorioNF.pipeline = &ppBDEPipeline4;
+
+    PrintReport = [](reportengine::Report& report) {
+        QPrinter printer(QPrinter::HighResolution);
+        reportengine::print_report(report, printer);
+    };
+}
+
+TF_RMapeamentoExpedicaoRazodi::~TF_RMapeamentoExpedicaoRazodi() = default;
+
+void TF_RMapeamentoExpedicaoRazodi::showEvent(QShowEvent* event) {
+    forms::TCF_Print_Form7::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        ui::run_handler(this, [&] { FormShow(this); });
+    }
+}
+
+double TF_RMapeamentoExpedicaoRazodi::LinhaProducao() const {
+    const QVariant key = DBLookupComboBoxLinha->currentData();
+    return key.isValid() ? key.toDouble() : 0.0;
+}
+
+void TF_RMapeamentoExpedicaoRazodi::FormShow(QObject*) {
+    const core::CivilDateTime today = core::to_civil(core::now_local());
+    const core::DateTime day = core::make_datetime({today.year, today.month, today.day, 0, 0, 0});
+    cxDateEditDataAbate->SetDate(day);
+    cxDateEditDataAbateFinal->SetDate(day);
+
+    cds_LinhaProducao.load(Q_LinhaProducao);
+    {
+        const QSignalBlocker quiet(DBLookupComboBoxLinha);
+        DBLookupComboBoxLinha->clear();
+        for (cds_LinhaProducao.first(); !cds_LinhaProducao.eof(); cds_LinhaProducao.next())
+            DBLookupComboBoxLinha->addItem(QString::fromStdString(cds_LinhaProducao.value("DESCRICAO").as_text()),
+                                           cds_LinhaProducao.value("ID_LINHA_PRODUCAO").as_float());
+        cds_LinhaProducao.first();
+        DBLookupComboBoxLinha->setCurrentIndex(cds_LinhaProducao.empty() ? -1 : 0);
+    }
+
+    cds_Familia.load(Q_Familia);
+    edtFamilia->setText(cds_Familia.empty() ? QString("0")
+                                            : QString::fromStdString(cds_Familia.value("Código").as_text()));
+    cxExibirProduto->SetItemIndex(0);
+
+    SQL_QRelatorio = Q_Relatorio.sql();
+    SQL_QLegenda = Q_Legenda.sql();
+    SQL_QRelatorioNF = Q_RelatorioNF.sql();
+    SQL_QLegendaNF = Q_LegendaNF.sql();
+}
+
+void TF_RMapeamentoExpedicaoRazodi::cbFiltrarDataAbateClick(QObject*) {
+    const bool on = cbFiltrarDataAbate->isChecked();
+    cxDateEditDataAbate->SetEnabledLook(on);
+    cxDateEditDataAbateFinal->SetEnabledLook(on);
+}
+
+void TF_RMapeamentoExpedicaoRazodi::edtFamiliaExit(QObject*) {
+    if (edtFamilia->Value() == 0) {
+        lblFamilia->setText("<Todas>");
+        return;
+    }
+    const db::Value found = session::BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "",
+                                                     db::Value(static_cast<double>(edtFamilia->Value())));
+    if (!found.is_null()) {
+        lblFamilia->setText(QString::fromStdString(found.as_text()));
+        return;
+    }
+    ui::ShowWarning(QString::fromUtf8("Família de Rendimento não encontrada no Sistema!"), this);
+    edtFamilia->setText("0");
+    lblFamilia->setText("<Todas>");
+    ui::Abort();
+}
+
+void TF_RMapeamentoExpedicaoRazodi::edtHabilitacaoExit(QObject*) {
+    if (edtHabilitacao->Value() != 0) {
+        const db::Value found = session::BuscaValorCampo("TELVA_PEC.DESTINO_ABATE", "DESCRICAO", "ID_DESTINO_ABATE", "",
+                                                         db::Value(static_cast<double>(edtHabilitacao->Value())));
+        if (!found.is_null()) {
+            lblHabilitacao->setText(QString::fromStdString(found.as_text()));
+        } else {
+            ui::ShowError(QString::fromUtf8("Habilitação não encontrada!"), this);
+            lblHabilitacao->setText("<Todas>");
+            edtHabilitacao->SetValue(0);
+        }
+    } else {
+        lblHabilitacao->setText("<Todas>");
+    }
+}
+
+void TF_RMapeamentoExpedicaoRazodi::edRomaneioExit(QObject*) {
+    if (edRomaneio->text().isEmpty()) {
+        edRomaneio->setText("0");
+        lblRomaneio_ini->setText("<Nenhum>");
+        return;
+    }
+    const db::Value found = session::BuscaValorCampo("TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
+                                                     db::Value(edRomaneio->text().toStdString()));
+    lblRomaneio_ini->setText(QString::fromStdString(found.as_text()));
+}
+
+void TF_RMapeamentoExpedicaoRazodi::btnFamiliaClick(QObject*) {
+    edtFamilia->setFocus();
+    search::TF_PesquisaGlobal7Report* dialog = search::F_PesquisaGlobal7Report;
+    if (!dialog) throw std::runtime_error("the search dialog is not loaded");
+    dialog->parametrosPesquisa.Sql = QString::fromUtf8(Q_Familia.sql().c_str());
+    const std::unique_ptr<QStringList> chosen = dialog->Open();
+    if (!chosen || chosen->isEmpty()) return;
+    edtFamilia->SetValue(static_cast<long double>(db::Value(chosen->front().toStdString()).as_float()));
+    edtFamiliaExit(edtFamilia);
+}
+
+void TF_RMapeamentoExpedicaoRazodi::btnHabiitacaoClick(QObject*) {
+    edtHabilitacao->setFocus();
+    search::TF_PesquisaGlobal7Report* dialog = search::F_PesquisaGlobal7Report;
+    if (!dialog) throw std::runtime_error("the search dialog is not loaded");
+    dialog->parametrosPesquisa.Sql = QString::fromUtf8(kSqlQualificationSearch);
+    const std::unique_ptr<QStringList> chosen = dialog->Open();
+    if (!chosen || chosen->isEmpty()) return;
+    edtHabilitacao->SetValue(static_cast<long double>(db::Value(chosen->front().toStdString()).as_float()));
+    edtHabilitacaoExit(edtHabilitacao);
+}
+
+void TF_RMapeamentoExpedicaoRazodi::SpeedButton1Click(QObject* Sender) {
+    edRomaneio->setFocus();
+    search::TF_PesquisaGlobal7* dialog = search::F_PesquisaGlobal7;
+    if (!dialog) throw std::runtime_error("the search dialog is not loaded");
+    const db::Value chosen = dialog->Open(QString::fromUtf8(kSqlPackingListSearch), 1, 2, 3, search::pgWordSearch, "");
+    if (chosen.is_null()) return;
+    edRomaneio->setText(QString::fromStdString(chosen.as_text()));
+    edRomaneioExit(Sender);
+}
+
+void TF_RMapeamentoExpedicaoRazodi::edtFamiliaKeyDown(QObject*, int& Key, Qt::KeyboardModifiers) {
+    if (Key == Qt::Key_F3) btnFamilia->Click();
+}
+
+void TF_RMapeamentoExpedicaoRazodi::edtHabilitacaoKeyDown(QObject*, int& Key, Qt::KeyboardModifiers) {
+    if (Key == Qt::Key_F3) btnHabiitacaoClick(edtHabilitacao);
+}
+
+void TF_RMapeamentoExpedicaoRazodi::edRomaneioKeyDown(QObject*, int& Key, Qt::KeyboardModifiers) {
+    if (Key == Qt::Key_F3) SpeedButton1->Click();
+}
+
+void TF_RMapeamentoExpedicaoRazodi::PrepareStatement(db::Query& query, const std::string& template_text, bool legend,
+                                                     bool product_view) {
+    query.close();
+    query.clear_sql();
+    query.set_sql(template_text);
+    query.param("ID_LINHA_PRODUCAO").set_float(LinhaProducao());
+    query.param("REFERENCIA_RASTREABILIDADE").set_int(referencia_rastreabilidade);
+    query.param("ID_DESTINO_ABATE").set_float(static_cast<double>(edtHabilitacao->Value()));
+    if (product_view) query.param("CONFORMENF").set_float(cxExibirProduto->ItemIndex());
+
+    if (cbFiltrarDataAbate->isChecked()) {
+        session::SubstituiMarcadorSQL(query, kMarkerDate, legend ? kClauseDateLegend : kClauseDateMain);
+        const auto start = cxDateEditDataAbate->Date();
+        const auto end = cxDateEditDataAbateFinal->Date();
+        if (!start || !end) throw std::runtime_error("Informe as datas inicial e final do abate.");
+        query.param("DATA_ABATE_INICIAL").set_datetime(*start);
+        query.param("DATA_ABATE_FINAL").set_datetime(*end);
+        if (!legend) {
+            query.param("DATA_ABATE").set_datetime(*start);
+            (product_view ? ppLabelDataInicial : ppLabelDataInicialNFE) = cxDateEditDataAbate->text();
+            (product_view ? ppLabelDataFinal : ppLabelDataFinalNFE) = cxDateEditDataAbateFinal->text();
+        }
+    } else if (!legend) {
+        query.param("DATA_ABATE").set_null(db::FieldType::Text);
+    }
+    if (!legend) (product_view ? ppRegionDataAbateVisible : ppRegionDataAbateNFEVisible) = cbFiltrarDataAbate->isChecked();
+
+    if (edRomaneio->Value() > 0) {
+        session::SubstituiMarcadorSQL(query, kMarkerPackingList, kClausePackingList);
+        query.param("SEQUENCIAL_ROMANEIO").set_float(static_cast<double>(edRomaneio->Value()));
+    }
+    if (edtFamilia->Value() > 0) {
+        session::SubstituiMarcadorSQL(query, kMarkerFamily, kClauseFamily);
+        query.param("CODIGO_FAMILIA").set_float(static_cast<double>(edtFamilia->Value()));
+    }
+}
+
+void TF_RMapeamentoExpedicaoRazodi::AbreLegenda(bool invoice_view) {
+    db::Query& query = invoice_view ? Q_LegendaNF : Q_Legenda;
+    db::MemTable& table = invoice_view ? cdsLegendaNF : cdsLegenda;
+    query.close();
+    table.close();
+    PrepareStatement(query, invoice_view ? SQL_QLegendaNF : SQL_QLegenda, true, !invoice_view);
+    table.load(query);
+}
+
+void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
+    forms::TCF_Print_Form7::B_VisualizaClick(Sender);
+
+    // The family group follows the family list's current row (its "<Todas>" row: every group).
+    cds_Familia.first();
+    const std::int64_t family = cds_Familia.empty() ? 0 : cds_Familia.value("Código").as_int();
+    if (family != 0) {
+        const db::Value group = session::BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
+                                                         "codigo_familia", "", db::Value(static_cast<double>(family)));
+        if (!group.is_null()) referencia_rastreabilidade = static_cast<std::int32_t>(group.as_int());
+    } else {
+        referencia_rastreabilidade = 0;
+    }
+
+    if (!cbFiltrarDataAbate->isChecked() && edRomaneio->Value() <= 0) {
+        ui::ShowWarning(QString::fromUtf8("Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! "),
+                        this);
+        edRomaneio->setFocus();
+        ui::Abort();
+    }
+
+    const bool product_view = cxExibirProduto->ItemIndex() == 0;
+    db::Query& query = product_view ? Q_Relatorio : Q_RelatorioNF;
+    db::MemTable& table = product_view ? cds_Relatorio : cdsRelatorioNF;
+    reportengine::Report& report = product_view ? ppRelatorio : ppRelatorioNF;
+    (product_view ? Q_Legenda : Q_LegendaNF).close();
+    table.close();
+    PrepareStatement(query, product_view ? SQL_QRelatorio : SQL_QRelatorioNF, false, product_view);
+    table.load(query);
+
+    if (table.empty()) {
+        ui::ShowWarning(
+            QString::fromUtf8("Atenção! Não há dados para serem visualizados com os filtros informados! "), this);
+        ui::Abort();
+    }
+
+    // The plant's emission-date setting, for the company that owns the chosen line.
+    {
+        db::Query setting(main_connection());
+        setting.set_sql(kSqlEmissionDate);
+        setting.param("codigo_empresa").set_float(
+            cds_LinhaProducao.empty() ? 0.0 : cds_LinhaProducao.value("CODIGO_EMPRESA").as_float());
+        setting.open();
+        const double value = setting.eof() ? 0.0 : setting.value(0).as_float();
+        ImprimiDataEmissao = value == 1.0;
+    }
+
+    if (Sender == B_Imprime) {
+        PrintReport(report);
+        return;
+    }
+    auto* preview = new forms::TCF_Preview7(this);
+    forms::CF_Preview7 = preview;
+    try {
+        preview->Execute(&report);
+    } catch (...) {
+        delete preview;
+        throw;
+    }
+    delete preview;
+}
+
+}  // namespace shipmap::reports::shipping_quarters

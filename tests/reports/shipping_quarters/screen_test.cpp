@@ -1,0 +1,190 @@
+// The report screen on a small sample plant, driven as a user drives it.
+
+#include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPrinter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "host/library_state.h"
+#include "reportengine/printer.h"
+#include "session/U_Global_Library.h"
+#include "session/db_helpers.h"
+#include "support/screenshot.h"
+#include "support/show_window.h"
+#include "support/test_plant.h"
+#include "ui/messages.h"
+
+namespace shipmap::reports::shipping_quarters {
+namespace {
+
+constexpr const char* kUserPassword = "screen-user-pw-5";
+constexpr const char* kRolePassword = "SCREENROLEPW5";
+
+class Screen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 3, 12); }
+    static void TearDownTestSuite() { delete plant; }
+    void SetUp() override {
+        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
+        host::library_load();
+        const std::string settings = "SERVER NAME=" + plant->path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
+                                     "\nDEFAULT COMPANY=1";
+        host::DBSyncXE(settings.c_str());
+        ui::set_message_service(&recorder);
+        screen = new TF_RMapeamentoExpedicaoRazodi(nullptr);
+        screen->PrintReport = [this](reportengine::Report& report) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(plant->path() + ".pdf"));
+            printed_pages = reportengine::print_report(report, printer);
+        };
+        ASSERT_TRUE(shipmap::testing::show_active(*screen));
+        // The sample's three slaughter days.
+        screen->cxDateEditDataAbate->setText("29/11/2026");
+        screen->cxDateEditDataAbateFinal->setText("01/12/2026");
+    }
+    void TearDown() override {
+        delete screen;
+        ui::set_message_service(nullptr);
+        host::library_unload();
+        unsetenv("SHIPMAP_ROLE_PASSWORD");
+    }
+    // Runs the report through the print button, as the user's click does.
+    void print() { QTest::mouseClick(screen->B_Imprime, Qt::LeftButton); }
+    std::vector<QString> texts() const {
+        std::vector<QString> out;
+        for (const auto& m : recorder.shown) out.push_back(m.second);
+        return out;
+    }
+    void type(TCodeEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);  // empties the box
+        QTest::keyClicks(edit, text);
+    }
+
+    static shipmap::testing::TestPlant* plant;
+    ui::RecordingMessageService recorder;
+    TF_RMapeamentoExpedicaoRazodi* screen = nullptr;
+    int printed_pages = 0;
+};
+shipmap::testing::TestPlant* Screen::plant = nullptr;
+
+const QString kNoData = QString::fromUtf8("Atenção! Não há dados para serem visualizados com os filtros informados! ");
+const QString kNeedPackingList = QString::fromUtf8("Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! ");
+
+TEST_F(Screen, DefaultsAtShow) {
+    EXPECT_EQ(screen->windowTitle(), QString::fromUtf8("Mapeamento Expedição Quartos"));
+    EXPECT_EQ(screen->DBLookupComboBoxLinha->currentText(), "ABATE BOVINOS LINHA 1");  // current company first
+    EXPECT_EQ(screen->LinhaProducao(), 1.0);
+    EXPECT_EQ(screen->edtFamilia->Value(), 0);
+    EXPECT_EQ(screen->edtFamilia->DisplayText(), "");  // 0 shows empty
+    EXPECT_EQ(screen->cxExibirProduto->ItemIndex(), 0);
+    EXPECT_TRUE(screen->cbFiltrarDataAbate->isChecked());
+    EXPECT_NE(screen->SQL_QRelatorio.find("/*FILTRODATAABATE*/"), std::string::npos);
+    EXPECT_EQ(screen->lblFamilia->text(), "<Todas>");
+    shipmap::testing::save_screenshot(*screen, "shipping_screen_defaults");
+}
+
+TEST_F(Screen, DateFilterOffNeedsAPackingList) {
+    screen->cbFiltrarDataAbate->click();
+    EXPECT_FALSE(screen->cxDateEditDataAbate->isEnabled());
+    print();
+    EXPECT_EQ(texts(), std::vector<QString>{kNeedPackingList});
+    EXPECT_TRUE(screen->edRomaneio->hasFocus());
+    EXPECT_FALSE(screen->cds_Relatorio.active());  // no statement ran
+    EXPECT_EQ(printed_pages, 0);
+}
+
+TEST_F(Screen, PackingListWithoutDatesRunsWithoutTheDateClause) {
+    // A packing list of an order of the main line.
+    const db::Value number = session::BuscaValorCampo(
+        "TELVA_VEN.PEDIDO", "MIN(SEQUENCIAL_ROMANEIO)", "CODIGO_EMPRESA", "", db::Value(1.0));
+    ASSERT_FALSE(number.is_null());
+    screen->cbFiltrarDataAbate->click();
+    type(screen->edRomaneio, QString::fromStdString(number.as_text()));
+    print();
+    EXPECT_TRUE(texts().empty()) << texts().front().toStdString();
+    EXPECT_GT(screen->cds_Relatorio.record_count(), 0);
+    EXPECT_GT(printed_pages, 0);
+    const std::string ran = screen->Q_Relatorio.sql();
+    EXPECT_NE(ran.find("/*FILTRODATAABATE*/"), std::string::npos);  // marker left as a comment
+    EXPECT_NE(ran.find(":SEQUENCIAL_ROMANEIO"), std::string::npos);
+    EXPECT_EQ(screen->Q_Relatorio.param("DATA_ABATE").type(), db::FieldType::Text);
+    EXPECT_TRUE(screen->Q_Relatorio.param("DATA_ABATE").is_null());
+    EXPECT_FALSE(screen->ppRegionDataAbateVisible);
+}
+
+TEST_F(Screen, UnknownFamilyThenPreviewWarnsAndRunsForAllFamilies) {
+    type(screen->edtFamilia, "999");
+    print();  // the guard takes the focus off the edit: its check runs first
+    EXPECT_EQ(texts(), std::vector<QString>{QString::fromUtf8("Família de Rendimento não encontrada no Sistema!")});
+    EXPECT_EQ(screen->edtFamilia->Value(), 0);
+    EXPECT_EQ(screen->lblFamilia->text(), "<Todas>");
+    EXPECT_GT(screen->cds_Relatorio.record_count(), 0);
+    EXPECT_EQ(screen->Q_Relatorio.find_param("CODIGO_FAMILIA"), nullptr);
+}
+
+TEST_F(Screen, UnknownQualificationShowsTheErrorAndGoesBackToAll) {
+    type(screen->edtHabilitacao, "999");
+    screen->edRomaneio->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(texts(), std::vector<QString>{QString::fromUtf8("Habilitação não encontrada!")});
+    EXPECT_EQ(screen->edtHabilitacao->Value(), 0);
+    EXPECT_EQ(screen->lblHabilitacao->text(), "<Todas>");
+}
+
+TEST_F(Screen, PackingListLabel) {
+    type(screen->edRomaneio, "");
+    screen->edtHabilitacao->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->lblRomaneio_ini->text(), "<Nenhum>");
+    EXPECT_EQ(screen->edRomaneio->text(), "0");
+    type(screen->edRomaneio, "987654");
+    screen->edtHabilitacao->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->lblRomaneio_ini->text(), "");
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Screen, SecondRunUsesOnlyItsOwnFilters) {
+    type(screen->edtFamilia, "1");
+    print();
+    ASSERT_TRUE(texts().empty());
+    EXPECT_NE(screen->Q_Relatorio.find_param("CODIGO_FAMILIA"), nullptr);
+    type(screen->edtFamilia, "0");
+    print();
+    EXPECT_EQ(screen->Q_Relatorio.find_param("CODIGO_FAMILIA"), nullptr);
+    EXPECT_NE(screen->Q_Relatorio.sql().find("/*FILTRARFAMILIA*/"), std::string::npos);
+    EXPECT_NE(screen->Q_Relatorio.find_param("DATA_ABATE_INICIAL"), nullptr);
+}
+
+TEST_F(Screen, FinalDateBeforeTheInitialGivesTheNoDataWarning) {
+    screen->cxDateEditDataAbate->setText("01/12/2026");
+    screen->cxDateEditDataAbateFinal->setText("29/11/2026");
+    print();
+    EXPECT_EQ(texts(), std::vector<QString>{kNoData});
+    EXPECT_EQ(printed_pages, 0);
+}
+
+TEST_F(Screen, EmissionDateFollowsThePlantSetting) {
+    print();
+    ASSERT_TRUE(texts().empty());
+    const db::Value setting = session::BuscaValorCampo("TELVA_PEC.PARAMETROS", "DATA_EMISSAO_RELATORIO",
+                                                       "CODIGO_EMPRESA", "", db::Value(1.0));
+    EXPECT_EQ(screen->ImprimiDataEmissao, !setting.is_null() && setting.as_float() == 1.0);
+}
+
+TEST_F(Screen, EmptySlaughterDateFailsThroughTheErrorDisplay) {
+    screen->cxDateEditDataAbate->setText("");
+    print();
+    ASSERT_EQ(recorder.shown.size(), 1u);
+    EXPECT_EQ(recorder.shown[0].first, ui::MessageKind::Error);
+    EXPECT_NE(screen->Q_Relatorio.sql().find("R.DATA_ABATE BETWEEN"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace shipmap::reports::shipping_quarters
