@@ -23,11 +23,9 @@ sample: build
 SQLDIR     := src/reports/shipping_quarters/sql
 DEMO_ENV   := SHIPMAP_PASSWORD=$${SHIPMAP_PASSWORD:-demo}
 
-# Loads the library in the host program and connects it to the sample plant. The report screen
-# is not built yet: for now this then lists the production lines the screen will offer.
+# Opens the report screen on the sample plant through the host program (needs a display).
 run: sample
 	@$(DEMO_ENV) $(BUILD)/apps/shipmap-host/shipmap-host --server $(SAMPLE_DB) --user DEMO --company 1
-	@$(DEMO_ENV) $(BUILD)/apps/shipmap/shipmap sql --db $(SAMPLE_DB) --user DEMO --company 1 $(SQLDIR)/Q_LinhaProducao.sql
 
 # The printed layouts are not built yet: for now this writes the rows of the product view's main
 # statement for line 1 of the sample plant (every date, destination and group) as CSV.

@@ -3,6 +3,7 @@
  * The host calls, on its user-interface thread and in this order:
  *   DBSyncXE      once, with the connection settings; opens the library's database connection
  *   SetEmpresa    whenever the current company changes
+ *   Ex_F_RMapeamentoExpedicaoRazodi  each time the user asks for the shipping map
  *   LibExit       once, before unloading the library
  *
  * Errors. No entry point returns a value, and none lets an error escape as an exception. Every
@@ -52,6 +53,14 @@ SHIPMAP_EXPORT void SHIPMAP_CALL DBSyncXE(int32_t ignored1, int32_t ignored2, co
 
 /* Selects a company in the open database connection. */
 SHIPMAP_EXPORT void SHIPMAP_CALL SetEmpresa(double codigo_empresa);
+
+/* Opens the shipping map of quarters: a new report screen. `ignored` is not read. With `modal`
+ * non-zero the workstation's clock is first compared with the database server's (more than 3
+ * hours apart: a warning instead of the screen), the screen is shown modally and released when it
+ * closes, and the call returns then. With `modal` zero the screen is shown and the call returns at
+ * once; the screen lives, hidden when closed, until the library is unloaded, so the host's event
+ * loop must keep running. */
+SHIPMAP_EXPORT void SHIPMAP_CALL Ex_F_RMapeamentoExpedicaoRazodi(int32_t ignored, uint8_t modal);
 
 /* Releases the library's global objects and closes its connections. Nothing but unloading may
  * follow. */

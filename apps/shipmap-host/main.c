@@ -4,7 +4,10 @@
  *               [--library PATH]
  *
  * Loads the library with dlopen, hands it the connection settings (DBSyncXE), selects the company
- * (SetEmpresa) when --company is given, releases it (LibExit) and unloads it. The password comes
+ * (SetEmpresa) when --company is given, opens the shipping map (modally unless --modeless, and
+ * not at all with --no-screen), releases the library (LibExit) and unloads it. The screen needs
+ * a display. A modeless screen lives only as long as the host keeps running: this host has no
+ * event loop of its own, so --modeless opens the screen and goes straight on to LibExit. The password comes
  * from the environment variable SHIPMAP_PASSWORD or is asked for on the terminal; it never
  * appears on the command line or in a message. Exit status 0 on success, 1 when a call fails
  * (the library's error goes to standard error), 2 for a usage error.
@@ -26,6 +29,7 @@
 typedef void(SHIPMAP_CALL* DBSyncXE_fn)(int32_t, int32_t, const char*);
 typedef void(SHIPMAP_CALL* SetEmpresa_fn)(double);
 typedef void(SHIPMAP_CALL* LibExit_fn)(void);
+typedef void(SHIPMAP_CALL* Launch_fn)(int32_t, uint8_t);
 typedef int (*last_error_code_fn)(void);
 typedef const char* (*last_error_fn)(void);
 
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
     const char* company = NULL;
     const char* library = getenv("SHIPMAP_LIBRARY");
     int no_screen = 0;
+    int modal = 1;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         int has_value = i + 1 < argc;
@@ -74,7 +79,7 @@ int main(int argc, char** argv) {
         else if (strcmp(a, "--user") == 0 && has_value) user = argv[++i];
         else if (strcmp(a, "--company") == 0 && has_value) company = argv[++i];
         else if (strcmp(a, "--library") == 0 && has_value) library = argv[++i];
-        else if (strcmp(a, "--modeless") == 0) { /* the launch mode of the report screen */ }
+        else if (strcmp(a, "--modeless") == 0) modal = 0;
         else if (strcmp(a, "--no-screen") == 0) no_screen = 1;
         else {
             fputs(usage, stderr);
@@ -103,6 +108,9 @@ int main(int argc, char** argv) {
         strcpy(company_value, company);
     }
 
+    /* Asked before loading: a library loaded without a display may pick an offscreen platform. */
+    const int has_display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("QT_QPA_PLATFORM");
+
     void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         fprintf(stderr, "shipmap-host: cannot load %s: %s\n", library, dlerror());
@@ -111,9 +119,10 @@ int main(int argc, char** argv) {
     DBSyncXE_fn dbsync = (DBSyncXE_fn)dlsym(lib, "DBSyncXE");
     SetEmpresa_fn set_empresa = (SetEmpresa_fn)dlsym(lib, "SetEmpresa");
     LibExit_fn lib_exit = (LibExit_fn)dlsym(lib, "LibExit");
+    Launch_fn launch = (Launch_fn)dlsym(lib, "Ex_F_RMapeamentoExpedicaoRazodi");
     last_error_code_fn error_code = (last_error_code_fn)dlsym(lib, "shipmap_last_error_code");
     last_error_fn error_text = (last_error_fn)dlsym(lib, "shipmap_last_error");
-    if (!dbsync || !set_empresa || !lib_exit || !error_code || !error_text) {
+    if (!dbsync || !set_empresa || !lib_exit || !launch || !error_code || !error_text) {
         fprintf(stderr, "shipmap-host: %s lacks an entry point\n", library);
         dlclose(lib);
         return 1;
@@ -153,7 +162,16 @@ int main(int argc, char** argv) {
         }
     }
     if (status == 0 && !no_screen) {
-        fputs("shipmap-host: connected; this build has no report screen yet\n", stderr);
+        if (!has_display) {
+            fputs("shipmap-host: the report screen needs a display (or use --no-screen)\n", stderr);
+            status = 1;
+        } else {
+            launch(0, (uint8_t)modal);
+            if (error_code() != 0) {
+                fprintf(stderr, "shipmap-host: Ex_F_RMapeamentoExpedicaoRazodi: %s\n", error_text());
+                status = 1;
+            }
+        }
     }
     lib_exit();
     if (error_code() != 0) {

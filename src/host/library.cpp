@@ -62,6 +62,10 @@ SHIPMAP_EXPORT void SHIPMAP_CALL SetEmpresa(double codigo_empresa) {
     shipmap::host::guarded([&] { shipmap::host::SetEmpresa(codigo_empresa); });
 }
 
+SHIPMAP_EXPORT void SHIPMAP_CALL Ex_F_RMapeamentoExpedicaoRazodi(int32_t, uint8_t modal) {
+    shipmap::host::guarded([&] { shipmap::host::Ex_F_RMapeamentoExpedicaoRazodi(modal != 0); });
+}
+
 SHIPMAP_EXPORT void SHIPMAP_CALL LibExit(void) {
     shipmap::host::guarded([] { shipmap::host::LibExit(); });
 }

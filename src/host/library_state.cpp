@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "db/error.h"
 #include "host/settings_text.h"
+#include "reports/shipping_quarters/launch.h"
 #include "plantdb/plant_driver.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
@@ -94,6 +95,11 @@ void LibExit() {
     delete session::Global_Library;
     session::Global_Library = nullptr;
     toolkit_deferred_finalisation();
+}
+
+void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
+    global_library();
+    reports::shipping_quarters::Ex_F_RMapeamentoExpedicaoRazodi(modal);
 }
 
 }  // namespace shipmap::host

@@ -20,5 +20,6 @@ void library_unload();
 void DBSyncXE(const char* settings_text);
 void SetEmpresa(double codigo_empresa);
 void LibExit();
+void Ex_F_RMapeamentoExpedicaoRazodi(bool modal);
 
 }  // namespace shipmap::host

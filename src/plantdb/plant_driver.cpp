@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "core/datetime.h"
 #include "core/text.h"
 #include "db/connection.h"
 #include "db/error.h"
@@ -57,6 +58,15 @@ std::optional<std::string> read_one(sqlite3* db, PlantSessionState& state, const
 
 }  // namespace
 
+namespace {
+std::function<std::string()>& server_clock() {
+    static std::function<std::string()> clock;
+    return clock;
+}
+}  // namespace
+
+void set_server_clock(std::function<std::string()> now) { server_clock() = std::move(now); }
+
 bool PlantSessionState::application_role_enabled() const { return enabled_role == kApplicationRole; }
 
 void PlantSessionState::finalize_statements() {
@@ -86,7 +96,10 @@ void PlantDriver::on_open(db::sqlite::SqliteSession& session, const db::Settings
     sqlite3_set_authorizer(db, authorize, state.get());
     try {
         PlantSessionState* raw = state.get();
-        db::oracle::register_runtime(db, [raw] { return raw->user; });
+        db::oracle::register_runtime(db, [raw] { return raw->user; }, []() -> std::string {
+            if (const auto& clock = server_clock()) return clock();
+            return core::format_iso_datetime(core::now_local());
+        });
         register_routines(db, raw);
     } catch (const std::runtime_error& e) {
         throw db::Error(0, e.what());

@@ -8,6 +8,7 @@
 // plant (TELVA.PKG_TELVA.SET_EMPRESA, ...) are functions of each session. A bound empty text is
 // NULL, as in Oracle.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -55,6 +56,11 @@ public:
 private:
     std::unordered_map<std::string, db::oracle::Translation> cache_;
 };
+
+// The plant server's clock (SYSDATE), as a function giving "YYYY-MM-DD HH:MM:SS"; an empty
+// function (the default) is the machine's local clock. Read by every session at every statement. For tests
+// that need the server's clock somewhere else than the workstation's.
+void set_server_clock(std::function<std::string()> now);
 
 // Makes "Plant" available to db::Connection::set_driver_id().
 void register_plant_driver();

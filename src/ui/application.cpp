@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <cstdlib>
 
 namespace shipmap::ui {
@@ -12,7 +14,35 @@ QApplication* g_qt_app = nullptr;  // only when the library made it
 int g_argc = 1;
 char g_arg0[] = "shipmap";
 char* g_argv[] = {g_arg0, nullptr};
+// A child of the application object standing for a top-level window it owns (a window cannot
+// have a plain object as its Qt parent).
+class WindowHolder : public QObject {
+public:
+    WindowHolder(QWidget* window, QObject* owner) : QObject(owner), window_(window) {
+        // The window went first: the holder has nothing left to stand for.
+        QObject::connect(window, &QObject::destroyed, this, [this] {
+            window_ = nullptr;
+            delete this;
+        });
+    }
+    ~WindowHolder() override {
+        if (QWidget* w = window_) {
+            window_ = nullptr;
+            QObject::disconnect(w, nullptr, this, nullptr);
+            delete w;
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
 }  // namespace
+
+void Application::adopt(QWidget* window) {
+    create();
+    new WindowHolder(window, g_owner);
+}
 
 void Application::create() {
     if (!g_owner) {

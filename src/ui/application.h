@@ -8,6 +8,7 @@
 // User-interface thread only.
 
 class QObject;
+class QWidget;
 
 namespace shipmap::ui {
 
@@ -20,6 +21,9 @@ public:
     static void destroy();
     // The owner of the library's objects: give it as the QObject parent. create() must have run.
     static QObject* owner();
+    // Gives a top-level window to the application object: it is deleted with the object's other
+    // belongings (by destroy()) unless something deletes it first.
+    static void adopt(QWidget* window);
     // Makes sure a Qt GUI application exists (the library's hidden application window). Without
     // a display (no DISPLAY or WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, the offscreen platform is
     // used, so a headless host gets a working, invisible application instead of an abort.

@@ -39,9 +39,9 @@ constexpr std::array kFunctions = {
 };
 
 constexpr std::array kPseudo = {
-    // SQLite keeps 'now' fixed within one step of a statement; 'localtime' gives the server's
-    // local clock and datetime() whole seconds, the DATE text the database stores.
-    PseudoColumn{"SYSDATE", "DATETIME('now', 'localtime')", "DATE"},
+    // The server's local clock in whole seconds, the DATE text the database stores; one value
+    // for the whole statement (see register_runtime).
+    PseudoColumn{"SYSDATE", "ORA_SYSDATE()", "DATE"},
     PseudoColumn{"USER", "ORA_USER()", "VARCHAR2(30)"},
 };
 

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -560,9 +562,25 @@ void add(sqlite3* db, const char* name, int nargs, bool deterministic,
                                  sqlite3_errstr(rc));
 }
 
+void ora_sysdate(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto* now = static_cast<std::function<std::string()>*>(sqlite3_user_data(ctx));
+    try {
+        if (now && *now) return result_text(ctx, (*now)());
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+        result_text(ctx, buf);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
 }  // namespace
 
-void register_runtime(sqlite3* db, std::function<std::string()> session_user) {
+void register_runtime(sqlite3* db, std::function<std::string()> session_user,
+                      std::function<std::string()> server_now) {
     add(db, "ORA_CONCAT", -1, true, ora_concat);
     add(db, "ORA_UPPER", 1, true, ora_upper);
     add(db, "ORA_LOWER", 1, true, ora_lower);
@@ -586,6 +604,9 @@ void register_runtime(sqlite3* db, std::function<std::string()> session_user) {
     // SQLite owns `user` from here: it calls destroy_user when the function is replaced or the
     // connection closes, also when the registration fails.
     add(db, "ORA_USER", 0, false, ora_user, user, destroy_user);
+    // Deterministic with no argument: SQLite evaluates it once per statement, as Oracle's SYSDATE.
+    auto* now = new std::function<std::string()>(std::move(server_now));
+    add(db, "ORA_SYSDATE", 0, true, ora_sysdate, now, destroy_user);
 }
 
 }  // namespace shipmap::db::oracle

@@ -91,6 +91,9 @@ Translation translate(std::string_view oracle_text);
 // (an empty text reads as NULL); it is called on the connection's thread each time USER is
 // evaluated. Call once per connection, before preparing translated statements. Throws
 // std::runtime_error when SQLite refuses a registration.
-void register_runtime(sqlite3* db, std::function<std::string()> session_user);
+// `server_now` is the database server's clock for SYSDATE, as "YYYY-MM-DD HH:MM:SS"; when empty,
+// the machine's local clock. SYSDATE is read once per statement.
+void register_runtime(sqlite3* db, std::function<std::string()> session_user,
+                      std::function<std::string()> server_now = {});
 
 }  // namespace shipmap::db::oracle
