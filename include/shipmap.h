@@ -62,8 +62,9 @@ SHIPMAP_EXPORT void SHIPMAP_CALL SetEmpresa(double codigo_empresa);
  * loop must keep running. */
 SHIPMAP_EXPORT void SHIPMAP_CALL Ex_F_RMapeamentoExpedicaoRazodi(int32_t ignored, uint8_t modal);
 
-/* Releases the library's global objects and closes its connections. Nothing but unloading may
- * follow. */
+/* Releases the library's global objects, its windows (report screens still open included) and
+ * closes its connections. Nothing but unloading may follow; a host that ends without unloading
+ * explicitly must still call it first. */
 SHIPMAP_EXPORT void SHIPMAP_CALL LibExit(void);
 
 /* 0 when the last entry point completed normally; otherwise the database's error code, or -1

@@ -95,6 +95,10 @@ void LibExit() {
     delete session::Global_Library;
     session::Global_Library = nullptr;
     toolkit_deferred_finalisation();
+    // Only unloading may follow. A host that ends without unloading the library explicitly has it
+    // unloaded at process exit, after Qt's platform plugin is gone, where deleting a Qt
+    // application crashes: so the application object goes now, with any screen it still owns.
+    ui::Application::destroy();
 }
 
 void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {

@@ -1,6 +1,8 @@
 /* Drives the library from a plain C host through dlopen, as a host program does:
  * load, DBSyncXE (refused, then accepted), SetEmpresa, LibExit, unload.
- * Usage: c_host_test LIBRARY PLANT_FILE USER_PASSWORD. Prints "N passed, N failed". */
+ * Usage: c_host_test LIBRARY PLANT_FILE USER_PASSWORD [--exit-loaded]. With --exit-loaded the host
+ * ends without unloading the library, which the process exit then unloads.
+ * Prints "N passed, N failed". */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -20,7 +22,8 @@ static void check(int ok, const char* what, const char* detail) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
+    const int exit_loaded = argc == 5 && strcmp(argv[4], "--exit-loaded") == 0;
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     check(lib != NULL, "the library loads", dlerror());
     if (!lib) return 1;
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
     check(code() == 0, "LibExit succeeds", text());
     set_empresa(1.0);
     check(code() != 0, "SetEmpresa after LibExit fails without crashing", text());
-    check(dlclose(lib) == 0, "the library unloads", dlerror());
+    if (!exit_loaded) check(dlclose(lib) == 0, "the library unloads", dlerror());
     printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

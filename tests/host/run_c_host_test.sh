@@ -8,3 +8,5 @@ export SHIPMAP_PASSWORD=c-host-user-pw SHIPMAP_ROLE_PASSWORD=CHOSTROLEPW
 unset SHIPMAP_CONFIG
 "$shipmap" sample-db "$work/plant.db" --days 1 --heads-per-day 4 > /dev/null
 "$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD"
+# A host that ends after LibExit without unloading must end cleanly too.
+"$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD" --exit-loaded

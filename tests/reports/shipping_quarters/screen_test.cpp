@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "host/library_state.h"
@@ -176,6 +177,41 @@ TEST_F(Screen, EmissionDateFollowsThePlantSetting) {
     const db::Value setting = session::BuscaValorCampo("TELVA_PEC.PARAMETROS", "DATA_EMISSAO_RELATORIO",
                                                        "CODIGO_EMPRESA", "", db::Value(1.0));
     EXPECT_EQ(screen->ImprimiDataEmissao, !setting.is_null() && setting.as_float() == 1.0);
+}
+
+TEST_F(Screen, F3OpensTheEditsSearchWhateverTheShiftState) {
+    struct Case {
+        TCodeEdit* edit;
+        Qt::KeyboardModifiers shift;
+    } cases[] = {{screen->edtFamilia, Qt::NoModifier},
+                 {screen->edtFamilia, Qt::ShiftModifier},
+                 {screen->edtHabilitacao, Qt::ControlModifier},
+                 {screen->edRomaneio, Qt::ShiftModifier | Qt::ControlModifier}};
+    for (const Case& c : cases) {
+        QString opened;
+        // The search dialog is modal: note which one opened and cancel it.
+        QTimer::singleShot(100, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                opened = dialog->objectName();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        c.edit->setFocus();
+        QTest::keyClick(c.edit, Qt::Key_F3, c.shift);
+        EXPECT_FALSE(opened.isEmpty()) << c.edit->objectName().toStdString();
+        EXPECT_EQ(c.edit->Value(), 0) << "a cancelled search changes nothing";
+    }
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Screen, FiltersFilledIn) {
+    type(screen->edtFamilia, "1");
+    type(screen->edtHabilitacao, "1");
+    screen->edRomaneio->setFocus();
+    QApplication::processEvents();
+    screen->cxExibirProduto->SetItemIndex(1);
+    EXPECT_NE(screen->lblFamilia->text(), "<Todas>");
+    shipmap::testing::save_screenshot(*screen, "shipping_screen_filters");
 }
 
 TEST_F(Screen, EmptySlaughterDateFailsThroughTheErrorDisplay) {
