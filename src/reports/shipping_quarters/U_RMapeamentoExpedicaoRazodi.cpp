@@ -57,8 +57,8 @@ QLabel* navy_label(QWidget* parent, const char* name, const QString& caption, in
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 128));
     l->setPalette(p);
-    if (width > 0) l->setFixedWidth(width);
-    else l->adjustSize();
+    // An auto-sized caption may grow up to the form's right edge as its text changes.
+    l->setFixedWidth(width > 0 ? width : 560 - left - 8);
     return l;
 }
 
