@@ -2,7 +2,11 @@
 
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
+
+#include "forms/U_Preview7.h"
 #include <QFile>
 #include <QPrinter>
 #include <QTest>
@@ -171,12 +175,29 @@ TEST_F(Screen, FinalDateBeforeTheInitialGivesTheNoDataWarning) {
     EXPECT_EQ(printed_pages, 0);
 }
 
-TEST_F(Screen, EmissionDateFollowsThePlantSetting) {
-    print();
-    ASSERT_TRUE(texts().empty());
-    const db::Value setting = session::BuscaValorCampo("TELVA_PEC.PARAMETROS", "DATA_EMISSAO_RELATORIO",
-                                                       "CODIGO_EMPRESA", "", db::Value(1.0));
-    EXPECT_EQ(screen->ImprimiDataEmissao, !setting.is_null() && setting.as_float() == 1.0);
+TEST_F(Screen, EmissionDatePrintsOnlyForTheSettingOne) {
+    // Line 5 belongs to company 2; its plant setting is changed under the screen between runs.
+    const int index = screen->DBLookupComboBoxLinha->findData(5.0);
+    ASSERT_GE(index, 0);
+    screen->DBLookupComboBoxLinha->setCurrentIndex(index);
+    struct Case {
+        const char* setting;  // the statement that puts the setting in place
+        bool prints;
+    } cases[] = {
+        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 2", true},
+        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 2 WHERE CODIGO_EMPRESA = 2", false},
+        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 0 WHERE CODIGO_EMPRESA = 2", false},
+        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = NULL WHERE CODIGO_EMPRESA = 2", false},
+        {"DELETE FROM \"TELVA_PEC.PARAMETROS\" WHERE CODIGO_EMPRESA = 2", false},
+    };
+    for (const Case& c : cases) {
+        plant->exec(c.setting);
+        screen->ImprimiDataEmissao = !c.prints;
+        print();
+        ASSERT_TRUE(texts().empty()) << c.setting << ": " << texts().front().toStdString();
+        EXPECT_EQ(screen->ImprimiDataEmissao, c.prints) << c.setting;
+    }
+    plant->exec("INSERT INTO \"TELVA_PEC.PARAMETROS\" (CODIGO_EMPRESA, DATA_EMISSAO_RELATORIO) VALUES (2, 0)");
 }
 
 TEST_F(Screen, F3OpensTheEditsSearchWhateverTheShiftState) {
@@ -202,6 +223,40 @@ TEST_F(Screen, F3OpensTheEditsSearchWhateverTheShiftState) {
         EXPECT_EQ(c.edit->Value(), 0) << "a cancelled search changes nothing";
     }
     EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Screen, ChoosingAFamilyInItsSearchFillsTheCodeAndItsDescription) {
+    QTimer::singleShot(200, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* grid = dialog->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);  // OK on the current (first) row
+    });
+    screen->edtFamilia->setFocus();
+    QTest::keyClick(screen->edtFamilia, Qt::Key_F3);
+    EXPECT_GT(screen->edtFamilia->Value(), 0);
+    const db::Value description = session::BuscaValorCampo(
+        "TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(static_cast<double>(screen->edtFamilia->Value())));
+    EXPECT_EQ(screen->lblFamilia->text().toStdString(), description.as_text());
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
+    QPointer<forms::TCF_Preview7> seen;
+    QTimer::singleShot(300, [&] {
+        seen = dynamic_cast<forms::TCF_Preview7*>(QApplication::activeModalWidget());
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->parent(), screen);
+        EXPECT_EQ(forms::CF_Preview7, seen.data());
+        EXPECT_EQ(seen->ppViewer1->report(), &screen->ppRelatorio);
+        seen->Sair1->trigger();
+    });
+    QTest::mouseClick(screen->B_Visualiza, Qt::LeftButton);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_GT(screen->cds_Relatorio.record_count(), 0);
+    EXPECT_TRUE(seen.isNull());  // released when Execute returned
 }
 
 TEST_F(Screen, FiltersFilledIn) {
