@@ -1,4 +1,6 @@
 #include <termios.h>
+
+#include <cctype>
 #include <unistd.h>
 
 #include <cstdio>
@@ -150,12 +152,8 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
             s << f.rdbuf();
             text = s.str();
         }
-        // A trailing ';' ends a statement in a file but is not part of Oracle SQL.
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-            text.pop_back();
-        if (!text.empty() && text.back() == ';' && text.rfind("END;") != text.size() - 4 &&
-            text.rfind("end;") != text.size() - 4)
-            text.pop_back();
+        // Blanks after the statement (a file's last line end) are not part of it.
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
 
         const db::oracle::Translation translation = db::oracle::translate(text);
         if (o.explain) {

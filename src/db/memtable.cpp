@@ -246,6 +246,7 @@ void MemTable::load(Query& query) {
 }
 
 void MemTable::close() {
+    ++generation_;
     fields_.clear();
     columns_.clear();
     rows_ = pos_ = 0;

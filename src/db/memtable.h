@@ -51,6 +51,9 @@ public:
     void append_row(const std::vector<Value>& values);
     void close();
     bool active() const { return active_; }
+    // Changes whenever the fields may have changed (load, define, close); views of the table
+    // compare it to know when to read the fields again.
+    std::uint64_t generation() const { return generation_; }
 
     // --- cursor
     int record_count() const { return static_cast<int>(rows_); }
@@ -97,6 +100,7 @@ private:
     std::size_t rows_ = 0;
     std::size_t pos_ = 0;
     bool eof_ = true, bof_ = true, active_ = false;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace shipmap::db

@@ -9,10 +9,14 @@ reportengine::FieldType engine_type(db::FieldType t) {
         case db::FieldType::Int8:
         case db::FieldType::Int16:
         case db::FieldType::Int32:
-        case db::FieldType::Int64: return reportengine::FieldType::Integer;
-        case db::FieldType::Float: return reportengine::FieldType::Double;
-        case db::FieldType::DateTime: return reportengine::FieldType::DateTime;
-        default: return reportengine::FieldType::String;
+        case db::FieldType::Int64:
+            return reportengine::FieldType::Integer;
+        case db::FieldType::Float:
+            return reportengine::FieldType::Double;
+        case db::FieldType::DateTime:
+            return reportengine::FieldType::DateTime;
+        default:
+            return reportengine::FieldType::String;
     }
 }
 
@@ -21,27 +25,25 @@ reportengine::FieldType engine_type(db::FieldType t) {
 reportengine::Value to_report_value(const db::Value& value, db::FieldType type) {
     if (value.is_null()) return std::monostate{};
     switch (engine_type(type)) {
-        case reportengine::FieldType::Integer: return value.as_int();
-        case reportengine::FieldType::Double: return value.as_float();
-        case reportengine::FieldType::DateTime: return value.as_datetime();
-        default: return value.is_blob() ? value.as_blob().data : value.as_text();
+        case reportengine::FieldType::Integer:
+            return value.as_int();
+        case reportengine::FieldType::Double:
+            return value.as_float();
+        case reportengine::FieldType::DateTime:
+            return value.as_datetime();
+        default:
+            return value.is_blob() ? value.as_blob().data : value.as_text();
     }
 }
 
 MemTablePipeline::MemTablePipeline(db::MemTable& table) : table_(&table) {}
 
 const std::vector<reportengine::Field>& MemTablePipeline::fields() const {
-    bool same = static_cast<int>(fields_.size()) == table_->field_count();
-    for (int i = 0; same && i < table_->field_count(); ++i)
-        same = field_names_[static_cast<std::size_t>(i)] == table_->field(i).name &&
-               fields_[static_cast<std::size_t>(i)].type == engine_type(table_->field(i).spec.type);
-    if (!same) {
+    if (fields_generation_ != table_->generation()) {
         fields_.clear();
-        field_names_.clear();
-        for (int i = 0; i < table_->field_count(); ++i) {
+        for (int i = 0; i < table_->field_count(); ++i)
             fields_.push_back({table_->field(i).name, engine_type(table_->field(i).spec.type)});
-            field_names_.push_back(table_->field(i).name);
-        }
+        fields_generation_ = table_->generation();
     }
     return fields_;
 }
@@ -56,7 +58,9 @@ int MemTablePipeline::row_count() const { return table_->record_count(); }
 
 void MemTablePipeline::move_to(int row) { table_->move_to(row + 1); }
 
-int MemTablePipeline::current_row() const { return table_->record_count() ? table_->record_no() - 1 : -1; }
+int MemTablePipeline::current_row() const {
+    return table_->record_count() ? table_->record_no() - 1 : -1;
+}
 
 reportengine::Value MemTablePipeline::value(int field) const {
     return to_report_value(table_->value(field), table_->field(field).spec.type);

@@ -16,7 +16,7 @@
 namespace shipmap::reports {
 
 class MemTablePipeline : public reportengine::Pipeline {
-public:
+  public:
     explicit MemTablePipeline(db::MemTable& table);
 
     int field_count() const override;
@@ -28,13 +28,13 @@ public:
 
     db::MemTable& table() const { return *table_; }
 
-private:
-    // The fields as the engine sees them, made again when the table's fields change.
+  private:
+    // The fields as the engine sees them, made again when the table was loaded or redefined.
     const std::vector<reportengine::Field>& fields() const;
 
     db::MemTable* table_;
     mutable std::vector<reportengine::Field> fields_;
-    mutable std::vector<std::string> field_names_;
+    mutable std::uint64_t fields_generation_ = ~std::uint64_t{0};
 };
 
 // The engine's value for a data-layer value of a field of type `type`.

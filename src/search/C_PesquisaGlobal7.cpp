@@ -110,28 +110,13 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QObject* owner) : QDialog(nullptr) {
     titles->setFont(bold);
     form->addWidget(DBGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
-    Pesquisar1 = PopupMenu1->addAction("&Localizar");
-    Pesquisar1->setObjectName("Pesquisar1");
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
-    OK1 = PopupMenu1->addAction("OK");
-    OK1->setObjectName("OK1");
-    OK1->setShortcut(QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addAction("Cancela");
-    Cancela1->setObjectName("Cancela1");
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName("PopupMenu2");
-    Localizar1 = PopupMenu2->addAction("Localizar");
-    Localizar1->setObjectName("Localizar1");
-    Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
-    attach_context_menu(this, PopupMenu1);
-    attach_context_menu(DBGrid1, PopupMenu1);
-    attach_context_menu(Word_Search, PopupMenu2);
-    auto* keys = new MenuKeys(this);
-    keys->add_local(Word_Search, PopupMenu2);
-    keys->add_window(PopupMenu1);
+    const SearchMenus menus = make_search_menus(this, DBGrid1, Word_Search);
+    PopupMenu1 = menus.PopupMenu1;
+    Pesquisar1 = menus.Pesquisar1;
+    OK1 = menus.OK1;
+    Cancela1 = menus.Cancela1;
+    PopupMenu2 = menus.PopupMenu2;
+    Localizar1 = menus.Localizar1;
 
     auto bind = [this](auto handler) {
         return [this, handler] { ui::run_handler(this, [&] { (this->*handler)(this); }); };

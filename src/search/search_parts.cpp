@@ -422,4 +422,29 @@ void own_by(QWidget* dialog, QObject* owner) {
     if (owner) new Holder(dialog, owner);
 }
 
+SearchMenus make_search_menus(QWidget* dialog, QWidget* grid, QWidget* search_box) {
+    SearchMenus m{};
+    auto action = [](QMenu* menu, const char* caption, const char* name, QKeySequence key) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        return a;
+    };
+    m.PopupMenu1 = new QMenu(dialog);
+    m.PopupMenu1->setObjectName("PopupMenu1");
+    m.Pesquisar1 = action(m.PopupMenu1, "&Localizar", "Pesquisar1", QKeySequence(Qt::Key_F3));
+    m.OK1 = action(m.PopupMenu1, "OK", "OK1", QKeySequence(Qt::Key_Return));
+    m.Cancela1 = action(m.PopupMenu1, "Cancela", "Cancela1", QKeySequence(Qt::Key_Escape));
+    m.PopupMenu2 = new QMenu(dialog);
+    m.PopupMenu2->setObjectName("PopupMenu2");
+    m.Localizar1 = action(m.PopupMenu2, "Localizar", "Localizar1", QKeySequence(Qt::Key_Return));
+    attach_context_menu(dialog, m.PopupMenu1);
+    attach_context_menu(grid, m.PopupMenu1);
+    attach_context_menu(search_box, m.PopupMenu2);
+    auto* keys = new MenuKeys(dialog);
+    keys->add_local(search_box, m.PopupMenu2);
+    keys->add_window(m.PopupMenu1);
+    return m;
+}
+
 }  // namespace shipmap::search

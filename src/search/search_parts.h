@@ -187,6 +187,19 @@ class MenuKeys : public QObject {
 // Shows `menu` at the control's mouse position when the control asks for a context menu.
 void attach_context_menu(QWidget* control, QMenu* menu);
 
+// The two context menus both dialogs have: PopupMenu1 (Localizar F3, OK Enter, Cancela Esc) on
+// the window and its grid, and PopupMenu2 (Localizar Enter) on the search box, with their
+// shortcuts installed. The menus are children of `dialog`.
+struct SearchMenus {
+    QMenu* PopupMenu1;
+    QAction* Pesquisar1;
+    QAction* OK1;
+    QAction* Cancela1;
+    QMenu* PopupMenu2;
+    QAction* Localizar1;
+};
+SearchMenus make_search_menus(QWidget* dialog, QWidget* grid, QWidget* search_box);
+
 // Deletes `dialog` together with `owner` (the application object): a child of the owner that
 // deletes the dialog when it goes. Deleting the dialog first deletes that child too.
 void own_by(QWidget* dialog, QObject* owner);

@@ -14,7 +14,6 @@ namespace shipmap::session {
 
 // Settings of the main connection.
 inline constexpr const char* kOracleDriverId = "Ora";  // the production backend
-inline constexpr int kFetchRows = 300;
 
 class TGlobal_Library : public QObject {
 public:

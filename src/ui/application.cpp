@@ -74,6 +74,4 @@ void Application::ensure_gui() {
     g_qt_app = new QApplication(g_argc, g_argv);
 }
 
-bool Application::owns_qt_application() { return g_qt_app != nullptr; }
-
 }  // namespace shipmap::ui

@@ -28,8 +28,6 @@ public:
     // a display (no DISPLAY or WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, the offscreen platform is
     // used, so a headless host gets a working, invisible application instead of an abort.
     static void ensure_gui();
-    // True when the library made the Qt application itself.
-    static bool owns_qt_application();
 };
 
 }  // namespace shipmap::ui
