@@ -2,6 +2,10 @@
 //
 //   shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--force]
 //   shipmap sql --db FILE --user USER [--company N] [--set NAME=VALUE]... [--explain] [SQLFILE]
+//   shipmap report --db FILE --user USER [--company N] --line N
+//                  (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]
+//                  [--qualification N] [--packing-list N] [--view product|invoice] --out FILE [--text]
+//                  [--print-time "YYYY-MM-DD HH:MM:SS"]
 
 #include <iostream>
 #include <string>
@@ -29,6 +33,7 @@ int main(int argc, char** argv) {
     shipmap::cli::Args args(argv + 2, argv + argc);
     if (command == "sample-db") return shipmap::cli::sample_db(args, std::cout, std::cerr);
     if (command == "sql") return shipmap::cli::sql(args, std::cin, std::cout, std::cerr);
+    if (command == "report") return shipmap::cli::report(args, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
         std::cout << kUsage;
         return 0;

@@ -88,7 +88,14 @@ void bind(db::Param& p, const std::string& v) {
     }
 }
 
-// The password from SHIPMAP_PASSWORD, else asked on the terminal without echo.
+std::string csv_value(const db::Value& v, db::FieldType type) {
+    if (v.is_null()) return "";
+    if (type == db::FieldType::DateTime || v.is_datetime()) return core::format_iso_datetime(v.as_datetime());
+    return csv_field(v.as_text());  // numbers in their shortest form, '.' as the separator
+}
+
+}  // namespace
+
 std::string password() {
     if (const char* p = std::getenv("SHIPMAP_PASSWORD"); p && *p) return p;
     FILE* tty = std::fopen("/dev/tty", "r+");
@@ -111,14 +118,6 @@ std::string password() {
     std::fclose(tty);
     return line;
 }
-
-std::string csv_value(const db::Value& v, db::FieldType type) {
-    if (v.is_null()) return "";
-    if (type == db::FieldType::DateTime || v.is_datetime()) return core::format_iso_datetime(v.as_datetime());
-    return csv_field(v.as_text());  // numbers in their shortest form, '.' as the separator
-}
-
-}  // namespace
 
 std::string csv_field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;

@@ -112,6 +112,11 @@ class Label : public Item {
     Label() : Item(Kind::Label) {}
     QString caption;
     TextStyle style;
+    // Another text item of the same band or region (not owned). When that item's printed text
+    // reaches closer than `clear_gap` to this label's right edge, the label's box moves left to
+    // keep the gap: a right-aligned caption stays readable before a figure that grew long.
+    const Item* keep_left_of = nullptr;
+    double clear_gap = 0.794;
 };
 
 // A field of a pipeline's current record.

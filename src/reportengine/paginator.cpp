@@ -425,6 +425,36 @@ struct Paginator::Impl {
         }
     }
 
+    // Where the printed text of `e` starts, from its holder's left.
+    double text_left(const Entry& e, const Cursor& c) const {
+        const TextStyle* s = text_style(*e.item);
+        const RectMm& f = e.item->frame;
+        if (!s) return f.left;
+        const QString text = item_text(e, c);
+        if (text.isEmpty()) return kInfinite;
+        const double w = text_width_mm(s->font, text);
+        switch (s->align) {
+            case Align::Right:
+                return f.right() - w;
+            case Align::Center:
+                return f.left + (f.width - w) / 2;
+            case Align::Left:
+                break;
+        }
+        return f.left;
+    }
+
+    // How far a label moves left to keep clear of the text it must stay before.
+    double clearance_shift(const Label& label, const std::vector<Entry>& entries,
+                           const Cursor& c) const {
+        for (const Entry& other : entries) {
+            if (other.item != label.keep_left_of || !other.item->visible) continue;
+            const double limit = text_left(other, c) - label.clear_gap;
+            return std::max(0.0, label.frame.right() - limit);
+        }
+        return 0;
+    }
+
     void emit_entries(const std::vector<Entry>& entries, const Cursor& c, double x0, double y0,
                       double declared_height, double actual_height) {
         for (const Entry& e : entries) {
@@ -433,7 +463,13 @@ struct Paginator::Impl {
             const RectMm f{x0 + item->frame.left, y0 + item->frame.top, item->frame.width,
                            item->frame.height};
             switch (item->kind()) {
-                case Item::Kind::Label:
+                case Item::Kind::Label: {
+                    const auto* l = static_cast<const Label*>(item);
+                    const double shift =
+                        l->keep_left_of ? clearance_shift(*l, entries, c) : 0.0;
+                    emit_text(e, l->style, l->caption, x0 - shift, y0);
+                    break;
+                }
                 case Item::Kind::DataText:
                 case Item::Kind::CalcTotal:
                 case Item::Kind::SystemVariable:

@@ -124,7 +124,10 @@ PdfResult write_pdf(Report& report, const QString& path, const PdfOptions& optio
     PdfDocument doc(path, options, report.page.paper_width, report.page.paper_height,
                     options.title.isEmpty() ? report.page.document_name : options.title);
     Paginator paginator(report);
-    if (options.deterministic) paginator.set_print_time(core::make_datetime({2000, 1, 1, 0, 0, 0}));
+    if (options.deterministic)
+        paginator.set_print_time(core::make_datetime({2000, 1, 1, 0, 0, 0}));
+    else
+        paginator.set_print_time(options.print_time);
     paginator.start();
     bool go_on = true;
     const Paginator::PageSink sink = [&](Page&& page) {

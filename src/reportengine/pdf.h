@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "core/datetime.h"
 #include "reportengine/layout.h"
 #include "reportengine/page.h"
 
@@ -25,6 +27,9 @@ struct PdfOptions {
     // PrintDateTime variables show that date too. With the Painter backend the object order is
     // stable only while the process's hash seed is fixed (QT_HASH_SEED=0, as the tests run).
     bool deterministic = false;
+    // The date-time the PrintDateTime variables show; the clock at the start of the run when not
+    // given (deterministic output overrides it).
+    std::optional<core::DateTime> print_time;
     QString title;  // empty: the report's document name
     QString creator = QStringLiteral("shipmap");
     int resolution = 1200;  // Painter backend: device units per inch of the page content

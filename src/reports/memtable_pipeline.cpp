@@ -22,9 +22,11 @@ reportengine::FieldType engine_type(db::FieldType t) {
 
 }  // namespace
 
-reportengine::Value to_report_value(const db::Value& value, db::FieldType type) {
+namespace {
+
+reportengine::Value convert(const db::Value& value, reportengine::FieldType type) {
     if (value.is_null()) return std::monostate{};
-    switch (engine_type(type)) {
+    switch (type) {
         case reportengine::FieldType::Integer:
             return value.as_int();
         case reportengine::FieldType::Double:
@@ -36,16 +38,38 @@ reportengine::Value to_report_value(const db::Value& value, db::FieldType type) 
     }
 }
 
+}  // namespace
+
+reportengine::Value to_report_value(const db::Value& value, db::FieldType type) {
+    return convert(value, engine_type(type));
+}
+
 MemTablePipeline::MemTablePipeline(db::MemTable& table) : table_(&table) {}
+
+void MemTablePipeline::declare_fields(std::vector<reportengine::Field> fields) {
+    fields_ = std::move(fields);
+    declared_ = true;
+    fields_generation_ = ~std::uint64_t{0};
+}
 
 const std::vector<reportengine::Field>& MemTablePipeline::fields() const {
     if (fields_generation_ != table_->generation()) {
-        fields_.clear();
-        for (int i = 0; i < table_->field_count(); ++i)
-            fields_.push_back({table_->field(i).name, engine_type(table_->field(i).spec.type)});
+        if (declared_) {
+            columns_.clear();
+            for (const reportengine::Field& f : fields_) columns_.push_back(table_->field_index(f.name));
+        } else {
+            fields_.clear();
+            for (int i = 0; i < table_->field_count(); ++i)
+                fields_.push_back({table_->field(i).name, engine_type(table_->field(i).spec.type)});
+        }
         fields_generation_ = table_->generation();
     }
     return fields_;
+}
+
+int MemTablePipeline::column(int field) const {
+    fields();
+    return declared_ ? columns_[static_cast<std::size_t>(field)] : field;
 }
 
 int MemTablePipeline::field_count() const { return static_cast<int>(fields().size()); }
@@ -63,7 +87,10 @@ int MemTablePipeline::current_row() const {
 }
 
 reportengine::Value MemTablePipeline::value(int field) const {
-    return to_report_value(table_->value(field), table_->field(field).spec.type);
+    const int c = column(field);
+    if (c < 0 || table_->record_count() == 0) return std::monostate{};
+    if (!declared_) return to_report_value(table_->value(c), table_->field(c).spec.type);
+    return convert(table_->value(c), fields_[static_cast<std::size_t>(field)].type);
 }
 
 }  // namespace shipmap::reports

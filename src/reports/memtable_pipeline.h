@@ -19,6 +19,12 @@ class MemTablePipeline : public reportengine::Pipeline {
   public:
     explicit MemTablePipeline(db::MemTable& table);
 
+    // Fixes the fields the pipeline offers, whatever the table holds: a report can then be laid
+    // out against a table that opens only while it runs. Each declared field reads the table's
+    // column of the same name (case-insensitive), converted to the declared type; a column the
+    // table lacks (or a closed table) reads as a missing value.
+    void declare_fields(std::vector<reportengine::Field> fields);
+
     int field_count() const override;
     const reportengine::Field& field(int index) const override;
     int row_count() const override;
@@ -31,9 +37,13 @@ class MemTablePipeline : public reportengine::Pipeline {
   private:
     // The fields as the engine sees them, made again when the table was loaded or redefined.
     const std::vector<reportengine::Field>& fields() const;
+    // The table's column for a field, made again when the table was loaded or redefined.
+    int column(int field) const;
 
     db::MemTable* table_;
+    bool declared_ = false;
     mutable std::vector<reportengine::Field> fields_;
+    mutable std::vector<int> columns_;
     mutable std::uint64_t fields_generation_ = ~std::uint64_t{0};
 };
 

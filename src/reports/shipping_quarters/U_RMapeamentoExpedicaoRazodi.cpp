@@ -195,9 +195,38 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
     Q_RelatorioNF.set_sql(kSqlRelatorioNF);
     Q_LegendaNF.set_sql(kSqlLegendaNF);
 
-    // The reports read the main tables; the layouts add their bands.
-    ppRelatorio.pipeline = &ppBDEPipeline1;
-    ppRelatorioNF.pipeline = &ppBDEPipeline4;
+    // The two views and their events. The pipelines offer their fields before their tables open.
+    ppBDEPipeline1.declare_fields(engine_fields(main_fields(View::Product)));
+    ppBDEPipeline2.declare_fields(engine_fields(legend_fields(View::Product)));
+    ppBDEPipeline4.declare_fields(engine_fields(main_fields(View::Invoice)));
+    ppBDEPipeline3.declare_fields(engine_fields(legend_fields(View::Invoice)));
+    ppRelatorioItems = build_shipping_map(ppRelatorio, View::Product, ppBDEPipeline1, ppBDEPipeline2);
+    ppRelatorioNFItems = build_shipping_map(ppRelatorioNF, View::Invoice, ppBDEPipeline4, ppBDEPipeline3);
+    for (const ShippingMapItems* v : {&ppRelatorioItems, &ppRelatorioNFItems}) {
+        const bool product = v == &ppRelatorioItems;
+        (product ? ppImage1 : ppImage2) = v->logo;
+        (product ? ppLbFamilia : ppLBFamiliaNF) = v->family;
+        (product ? ppLbProcedencia : ppLBProcedenciaNF) = v->qualification;
+        (product ? ppLbRomaneio : ppLBRomaneioNF) = v->packing_list;
+        (product ? ppRegionDataAbate : ppRegionDataAbateNFE) = v->date_region;
+        (product ? ppLabelDataInicial : ppLabelDataInicialNFE) = v->first_date;
+        (product ? ppLabelDataFinal : ppLabelDataFinalNFE) = v->last_date;
+        (product ? ppLabel3 : ppLabel65) = v->emission_caption;
+        (product ? ppSystemVariable1 : ppSystemVariable4) = v->emission_time;
+        (product ? ppSubReport1 : ppSubReport2) = v->legend;
+    }
+    ppRelatorio.before_generate = [this](reportengine::Report& r) {
+        ++run_;
+        ppRelatorioBeforePrint(r);
+    };
+    ppRelatorio.page_header.before_print = [this](reportengine::Band& b) { ppHeaderBand1BeforePrint(b); };
+    ppRelatorio.summary.before_print = [this](reportengine::Band& b) { ppSummaryBand1BeforePrint(b); };
+    ppRelatorioNF.before_generate = [this](reportengine::Report& r) {
+        ++run_;
+        ppRelatorioNFBeforePrint(r);
+    };
+    ppRelatorioNF.page_header.before_print = [this](reportengine::Band& b) { ppHeaderBand2BeforePrint(b); };
+    ppRelatorioNF.summary.before_print = [this](reportengine::Band& b) { ppSummaryBand3BeforePrint(b); };
 
     PrintReport = [](reportengine::Report& report) {
         QPrinter printer(QPrinter::HighResolution);
@@ -361,13 +390,14 @@ void TF_RMapeamentoExpedicaoRazodi::PrepareStatement(db::Query& query, const std
         query.param("DATA_ABATE_FINAL").set_datetime(*end);
         if (!legend) {
             query.param("DATA_ABATE").set_datetime(*start);
-            (product_view ? ppLabelDataInicial : ppLabelDataInicialNFE) = cxDateEditDataAbate->text();
-            (product_view ? ppLabelDataFinal : ppLabelDataFinalNFE) = cxDateEditDataAbateFinal->text();
+            (product_view ? ppLabelDataInicial : ppLabelDataInicialNFE)->caption = cxDateEditDataAbate->text();
+            (product_view ? ppLabelDataFinal : ppLabelDataFinalNFE)->caption = cxDateEditDataAbateFinal->text();
         }
     } else if (!legend) {
         query.param("DATA_ABATE").set_null(db::FieldType::Text);
     }
-    if (!legend) (product_view ? ppRegionDataAbateVisible : ppRegionDataAbateNFEVisible) = cbFiltrarDataAbate->isChecked();
+    if (!legend)
+        (product_view ? ppRegionDataAbate : ppRegionDataAbateNFE)->visible = cbFiltrarDataAbate->isChecked();
 
     if (edRomaneio->Value() > 0) {
         session::SubstituiMarcadorSQL(query, kMarkerPackingList, kClausePackingList);
@@ -388,9 +418,72 @@ void TF_RMapeamentoExpedicaoRazodi::AbreLegenda(bool invoice_view) {
     table.load(query);
 }
 
+// --- report events
+
+void TF_RMapeamentoExpedicaoRazodi::ReadLogo(reportengine::Image& image) {
+    if (!image.visible || image.tag != 0) return;
+    image.tag = 1;  // before the attempt: a failed attempt is not repeated
+    try {
+        const std::unique_ptr<QImage> logo = session::LogotipoEmpresa();
+        if (logo)
+            image.picture = logo->copy();
+        else
+            image.clear_picture();
+    } catch (...) {
+        // The logo is an ornament: the report prints without it.
+    }
+}
+
+void TF_RMapeamentoExpedicaoRazodi::FillHeader(const ShippingMapItems& view) {
+    view.emission_time->visible = ImprimiDataEmissao;
+    view.emission_caption->visible = ImprimiDataEmissao;
+    view.family->caption = lblFamilia->text();
+    view.qualification->caption = lblHabilitacao->text();
+    const long double romaneio = edRomaneio->Value();
+    view.packing_list->caption = romaneio != 0 ? QString::number(static_cast<long long>(romaneio))
+                                               : lblRomaneio_ini->text();
+}
+
+void TF_RMapeamentoExpedicaoRazodi::ShowLegend(bool invoice_view) {
+    const int v = invoice_view ? 1 : 0;
+    if (legend_run_[v] != run_) {
+        legend_run_[v] = run_;
+        AbreLegenda(invoice_view);
+    }
+    (invoice_view ? ppSubReport2 : ppSubReport1)->visible = !(invoice_view ? cdsLegendaNF : cdsLegenda).empty();
+}
+
+void TF_RMapeamentoExpedicaoRazodi::ppRelatorioBeforePrint(reportengine::Report&) { ReadLogo(*ppImage1); }
+void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand1BeforePrint(reportengine::Band&) { FillHeader(ppRelatorioItems); }
+void TF_RMapeamentoExpedicaoRazodi::ppSummaryBand1BeforePrint(reportengine::Band&) { ShowLegend(false); }
+void TF_RMapeamentoExpedicaoRazodi::ppRelatorioNFBeforePrint(reportengine::Report&) { ReadLogo(*ppImage2); }
+void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand2BeforePrint(reportengine::Band&) { FillHeader(ppRelatorioNFItems); }
+void TF_RMapeamentoExpedicaoRazodi::ppSummaryBand3BeforePrint(reportengine::Band&) {
+    if (cxExibirProduto->ItemIndex() != 1) return;
+    ShowLegend(true);
+}
+
+// --- the run
+
 void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
     forms::TCF_Print_Form7::B_VisualizaClick(Sender);
+    reportengine::Report& report = PrepareRun();
+    if (Sender == B_Imprime) {
+        PrintReport(report);
+        return;
+    }
+    auto* preview = new forms::TCF_Preview7(this);
+    forms::CF_Preview7 = preview;
+    try {
+        preview->Execute(&report);
+    } catch (...) {
+        delete preview;
+        throw;
+    }
+    delete preview;
+}
 
+reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
     // The family group follows the family list's current row (its "<Todas>" row: every group).
     cds_Familia.first();
     const std::int64_t family = cds_Familia.empty() ? 0 : cds_Familia.value("Código").as_int();
@@ -434,20 +527,7 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
         const double value = setting.eof() ? 0.0 : setting.value(0).as_float();
         ImprimiDataEmissao = value == 1.0;
     }
-
-    if (Sender == B_Imprime) {
-        PrintReport(report);
-        return;
-    }
-    auto* preview = new forms::TCF_Preview7(this);
-    forms::CF_Preview7 = preview;
-    try {
-        preview->Execute(&report);
-    } catch (...) {
-        delete preview;
-        throw;
-    }
-    delete preview;
+    return report;
 }
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -23,6 +23,7 @@
 #include "reportengine/layout.h"
 #include "reports/memtable_pipeline.h"
 #include "reports/shipping_quarters/code_edits.h"
+#include "reports/shipping_quarters/layout.h"
 
 class QPrinter;
 
@@ -60,8 +61,25 @@ public:
     void edRomaneioKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void B_VisualizaClick(QObject* Sender) override;
 
+    // --- report events (the product view's, then the invoice view's)
+    // When a run starts: the company logo, read once per screen and view.
+    void ppRelatorioBeforePrint(reportengine::Report& Sender);
+    // Before every page header: the footer's emission date-time and the three filter captions.
+    void ppHeaderBand1BeforePrint(reportengine::Band& Sender);
+    // Before the summary: the legend statement rebuilt and opened; the legend shown when it has rows.
+    void ppSummaryBand1BeforePrint(reportengine::Band& Sender);
+    void ppRelatorioNFBeforePrint(reportengine::Report& Sender);
+    void ppHeaderBand2BeforePrint(reportengine::Band& Sender);
+    // As the product view's, and only while the view choice stands on the invoice view.
+    void ppSummaryBand3BeforePrint(reportengine::Band& Sender);
+
     // Prepares and opens a view's legend statement (run when the view's summary prints).
     void AbreLegenda(bool invoice_view);
+
+    // A run up to the report: checks the filters, derives the family group, opens the chosen
+    // view's rows and reads the emission-date setting. Returns the view's report, ready to be
+    // previewed or printed. A refused run shows its message and ends with ui::Abort().
+    reportengine::Report& PrepareRun();
     // The production line chosen (its key), 0 when none.
     double LinhaProducao() const;
 
@@ -97,13 +115,20 @@ public:
     db::Query Q_LinhaProducao, Q_Familia, Q_Relatorio, Q_Legenda, Q_RelatorioNF, Q_LegendaNF;
     db::MemTable cds_LinhaProducao, cds_Familia, cds_Relatorio, cdsLegenda, cdsRelatorioNF, cdsLegendaNF;
 
-    // --- reports and their pipelines (the layouts fill the bands)
+    // --- reports, their pipelines and the items the events and the run change
     MemTablePipeline ppBDEPipeline1{cds_Relatorio}, ppBDEPipeline2{cdsLegenda};
     MemTablePipeline ppBDEPipeline4{cdsRelatorioNF}, ppBDEPipeline3{cdsLegendaNF};
     reportengine::Report ppRelatorio, ppRelatorioNF;
-    // The date labels of each view's header: the texts of the two date edits of the last run.
-    QString ppLabelDataInicial, ppLabelDataFinal, ppLabelDataInicialNFE, ppLabelDataFinalNFE;
-    bool ppRegionDataAbateVisible = true, ppRegionDataAbateNFEVisible = true;
+    ShippingMapItems ppRelatorioItems, ppRelatorioNFItems;
+    reportengine::Image *ppImage1 = nullptr, *ppImage2 = nullptr;
+    reportengine::Label *ppLbFamilia = nullptr, *ppLbProcedencia = nullptr, *ppLbRomaneio = nullptr;
+    reportengine::Label *ppLBFamiliaNF = nullptr, *ppLBProcedenciaNF = nullptr, *ppLBRomaneioNF = nullptr;
+    reportengine::Region *ppRegionDataAbate = nullptr, *ppRegionDataAbateNFE = nullptr;
+    reportengine::Label *ppLabelDataInicial = nullptr, *ppLabelDataFinal = nullptr;
+    reportengine::Label *ppLabelDataInicialNFE = nullptr, *ppLabelDataFinalNFE = nullptr;
+    reportengine::Label *ppLabel3 = nullptr, *ppLabel65 = nullptr;
+    reportengine::SystemVariable *ppSystemVariable1 = nullptr, *ppSystemVariable4 = nullptr;
+    reportengine::SubReport *ppSubReport1 = nullptr, *ppSubReport2 = nullptr;
 
     // How the print button prints a report (the system's default printer unless a test sets
     // another target, e.g. a PDF file).
@@ -114,7 +139,14 @@ protected:
 
 private:
     void PrepareStatement(db::Query& query, const std::string& template_text, bool legend, bool product_view);
+    void ReadLogo(reportengine::Image& image);
+    void FillHeader(const ShippingMapItems& view);
+    void ShowLegend(bool invoice_view);
     bool shown_ = false;
+    // Runs started (each preview or print); a summary laid out again within one run (on the next
+    // page, or when a page is drawn again) reuses the legend it opened.
+    std::uint64_t run_ = 0;
+    std::uint64_t legend_run_[2] = {0, 0};
 };
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -120,7 +120,7 @@ TEST_F(Screen, PackingListWithoutDatesRunsWithoutTheDateClause) {
     EXPECT_NE(ran.find(":SEQUENCIAL_ROMANEIO"), std::string::npos);
     EXPECT_EQ(screen->Q_Relatorio.param("DATA_ABATE").type(), db::FieldType::Text);
     EXPECT_TRUE(screen->Q_Relatorio.param("DATA_ABATE").is_null());
-    EXPECT_FALSE(screen->ppRegionDataAbateVisible);
+    EXPECT_FALSE(screen->ppRegionDataAbate->visible);
 }
 
 TEST_F(Screen, UnknownFamilyThenPreviewWarnsAndRunsForAllFamilies) {

@@ -1,0 +1,150 @@
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "commands.h"
+#include "core/datetime.h"
+#include "core/format_settings.h"
+#include "db/connection.h"
+#include "plantdb/plant_driver.h"
+#include "reports/shipping_quarters/batch.h"
+#include "session/U_Global_Library.h"
+#include "session/connection_setup.h"
+#include "ui/messages.h"
+
+namespace shipmap::cli {
+
+namespace {
+
+namespace sq = reports::shipping_quarters;
+
+struct ReportOptions {
+    std::string db, user, company;
+    sq::BatchRequest request;
+    bool line_given = false, from_given = false, to_given = false, no_date_filter = false;
+};
+
+long long whole_number(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || used == 0 || v < 0) throw std::invalid_argument(option + " needs a whole number, not \"" + text + "\"");
+    return v;
+}
+
+ReportOptions parse(const Args& args) {
+    ReportOptions o;
+    sq::BatchRequest& r = o.request;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--db") o.db = value();
+        else if (a == "--user") o.user = value();
+        else if (a == "--company") o.company = value();
+        else if (a == "--line") r.line = static_cast<double>(whole_number(a, value())), o.line_given = true;
+        else if (a == "--from") r.from = QString::fromStdString(value()), o.from_given = true;
+        else if (a == "--to") r.to = QString::fromStdString(value()), o.to_given = true;
+        else if (a == "--no-date-filter") o.no_date_filter = true;
+        else if (a == "--family") r.family = whole_number(a, value());
+        else if (a == "--qualification") r.qualification = whole_number(a, value());
+        else if (a == "--packing-list") r.packing_list = whole_number(a, value());
+        else if (a == "--view") {
+            const std::string& v = value();
+            if (v == "product") r.view = sq::View::Product;
+            else if (v == "invoice") r.view = sq::View::Invoice;
+            else throw std::invalid_argument("--view is product or invoice, not \"" + v + "\"");
+        } else if (a == "--out") r.out = QString::fromStdString(value());
+        else if (a == "--text") r.text = true;
+        else if (a == "--print-time") {
+            const std::string& v = value();
+            r.print_time = core::parse_iso_datetime(v);
+            if (!r.print_time) throw std::invalid_argument("--print-time needs YYYY-MM-DD HH:MM:SS, not \"" + v + "\"");
+        } else throw std::invalid_argument("unknown option " + a);
+    }
+    if (o.db.empty() || o.user.empty()) throw std::invalid_argument("--db and --user are required");
+    if (!o.line_given) throw std::invalid_argument("--line is required");
+    if (r.out.isEmpty()) throw std::invalid_argument("--out is required");
+    if (o.no_date_filter) {
+        if (o.from_given || o.to_given) throw std::invalid_argument("--no-date-filter takes no --from or --to");
+        r.date_filter = false;
+    } else if (!o.from_given || !o.to_given) {
+        throw std::invalid_argument("give --from and --to, or --no-date-filter");
+    }
+    return o;
+}
+
+// The screen's messages, one per line on standard error, exactly as the screen words them.
+class StderrMessages : public ui::MessageService {
+public:
+    explicit StderrMessages(std::ostream& err) : err_(err) {}
+    void show(ui::MessageKind, const QString& text, QWidget*) override { err_ << text.toStdString() << "\n"; }
+
+private:
+    std::ostream& err_;
+};
+
+// Global_Library with its main connection open on the plant, released at the end of the run.
+struct Session {
+    Session(const ReportOptions& o, const std::string& pass) {
+        plantdb::register_plant_driver();
+        session::Global_Library = new session::TGlobal_Library(nullptr);
+        db::Connection& c = session::Global_Library->DBXConnection;
+        c.set_driver_id(plantdb::kPlantDriverId);
+        c.params().set(db::kDatabase, o.db);
+        c.params().set(db::kUserName, o.user);
+        c.params().set(db::kPassword, pass);
+        if (!o.company.empty()) c.params().set(session::kDefaultCompanySetting, o.company);
+        c.open();
+    }
+    ~Session() {
+        delete session::Global_Library;
+        session::Global_Library = nullptr;
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+}  // namespace
+
+int report(const Args& args, std::ostream& err) {
+    ReportOptions o;
+    try {
+        o = parse(args);
+    } catch (const std::invalid_argument& e) {
+        err << "shipmap report: " << e.what() << "\n";
+        return 2;
+    }
+    // No window is shown: without a display the offscreen platform serves.
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "shipmap";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    StderrMessages messages(err);
+    ui::set_message_service(&messages);
+    int status = 1;
+    try {
+        core::load_locale_format_settings();
+        core::format_settings().short_date_format = "dd/mm/yyyy";
+        Session session(o, password());
+        status = sq::run_batch(o.request) == sq::BatchResult::Written ? 0 : 2;
+    } catch (const std::exception& e) {
+        err << "shipmap report: " << e.what() << "\n";
+        status = 1;
+    }
+    ui::set_message_service(nullptr);
+    return status;
+}
+
+}  // namespace shipmap::cli

@@ -1,0 +1,82 @@
+#include "reports/shipping_quarters/batch.h"
+
+#include <QSaveFile>
+#include <memory>
+#include <stdexcept>
+
+#include "reportengine/page.h"
+#include "reportengine/paginator.h"
+#include "reportengine/pdf.h"
+#include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
+#include "ui/messages.h"
+
+namespace shipmap::reports::shipping_quarters {
+
+namespace {
+
+void write_text_dump(reportengine::Report& report, const BatchRequest& request) {
+    QSaveFile file(request.out);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + request.out.toStdString() + ": " + file.errorString().toStdString());
+    reportengine::Paginator paginator(report);
+    paginator.set_print_time(request.print_time);
+    paginator.start();
+    paginator.run([&file](reportengine::Page&& page) { file.write(reportengine::dump_page(page).toUtf8()); });
+    if (!file.commit())
+        throw std::runtime_error("cannot write " + request.out.toStdString() + ": " + file.errorString().toStdString());
+}
+
+// Fills the screen's filters as a user moving through them would; false when a check refused one.
+bool fill_filters(TF_RMapeamentoExpedicaoRazodi& screen, const BatchRequest& request) {
+    const int line = screen.DBLookupComboBoxLinha->findData(request.line);
+    if (line < 0) {
+        ui::ShowError(QString::fromUtf8("Linha de Produção %1 não encontrada!").arg(request.line), &screen);
+        return false;
+    }
+    screen.DBLookupComboBoxLinha->setCurrentIndex(line);
+
+    screen.edtFamilia->SetValue(request.family);
+    screen.edtFamiliaExit(screen.edtFamilia);  // an unknown family warns and aborts
+
+    screen.cxDateEditDataAbate->setText(request.from);
+    screen.cxDateEditDataAbateFinal->setText(request.to);
+    if (screen.cbFiltrarDataAbate->isChecked() != request.date_filter) {
+        screen.cbFiltrarDataAbate->setChecked(request.date_filter);
+        screen.cbFiltrarDataAbateClick(screen.cbFiltrarDataAbate);
+    }
+
+    screen.edtHabilitacao->SetValue(request.qualification);
+    screen.edtHabilitacaoExit(screen.edtHabilitacao);
+    // The screen goes back to every qualification after its error; a scheduled run asked for one.
+    if (static_cast<long long>(screen.edtHabilitacao->Value()) != request.qualification) return false;
+
+    screen.edRomaneio->setText(request.packing_list != 0 ? QString::number(request.packing_list) : QString());
+    screen.edRomaneioExit(screen.edRomaneio);
+
+    screen.cxExibirProduto->SetItemIndex(request.view == View::Invoice ? 1 : 0);
+    return true;
+}
+
+}  // namespace
+
+BatchResult run_batch(const BatchRequest& request) {
+    auto screen = std::make_unique<TF_RMapeamentoExpedicaoRazodi>(nullptr);
+    screen->setAttribute(Qt::WA_DontShowOnScreen);
+    screen->FormShow(screen.get());
+    try {
+        if (!fill_filters(*screen, request)) return BatchResult::Refused;
+        reportengine::Report& report = screen->PrepareRun();
+        if (request.text) {
+            write_text_dump(report, request);
+        } else {
+            reportengine::PdfOptions options;
+            options.print_time = request.print_time;
+            reportengine::write_pdf(report, request.out, options);
+        }
+    } catch (const ui::SilentAbort&) {
+        return BatchResult::Refused;
+    }
+    return BatchResult::Written;
+}
+
+}  // namespace shipmap::reports::shipping_quarters

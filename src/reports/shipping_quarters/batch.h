@@ -1,0 +1,41 @@
+#pragma once
+// The shipping map without a window, for scheduled runs: the report screen is built but never
+// shown, its filters are filled in as a user would fill them (each field's check and lookup runs
+// as the user leaves it), and its run writes the chosen view to a PDF file or to the report
+// engine's text dump instead of the preview or the printer.
+//
+// Needs a QApplication (any platform, "offscreen" included) and Global_Library with its main
+// connection open on the plant. The messages the screen would show go through ui::messages().
+// UI thread only.
+
+#include <QString>
+#include <optional>
+
+#include "core/datetime.h"
+#include "reports/shipping_quarters/layout.h"
+
+namespace shipmap::reports::shipping_quarters {
+
+struct BatchRequest {
+    double line = 0;           // the production line's key
+    bool date_filter = true;   // filter by slaughter date
+    QString from, to;          // the slaughter dates as typed, dd/mm/yyyy (with the filter on)
+    long long family = 0;      // 0: every family
+    long long qualification = 0;
+    long long packing_list = 0;
+    View view = View::Product;
+    QString out;               // the file written, replaced only once complete
+    bool text = false;         // the engine's text dump instead of PDF
+    // The emission date-time printed in the footer; the clock when the run starts if not given.
+    std::optional<core::DateTime> print_time;
+};
+
+enum class BatchResult {
+    Written,  // the file holds the report
+    Refused,  // a check refused the run (a message said why) or there was no data; nothing written
+};
+
+// Runs the request. Throws on database, conversion and file errors (nothing written then).
+BatchResult run_batch(const BatchRequest& request);
+
+}  // namespace shipmap::reports::shipping_quarters
