@@ -259,10 +259,12 @@ void date_group(re::Group& g, const Names& n) {
     g.header.height = 9.260;
     const re::FontSpec bold10 = arial(10, true);
     edge_rules(g.header, n, "ppLineData");
+    // Both values start a small gap after the longer caption, so that neither runs into its caption.
+    const double value_left = 30.258 + 0.794;
     caption_ending_at(g.header, n("ppLbDataExpedicao"), "Data Expedição:", 29.992, 0.265, bold10, 29);
-    field(g.header, n("ppDBDataSaida"), "DATA_SAIDA", {30.163, 0.265, 60.0, 4.233}, bold10);
+    field(g.header, n("ppDBDataSaida"), "DATA_SAIDA", {value_left, 0.265, 60.0, 4.233}, bold10);
     caption_ending_at(g.header, n("ppLbRastreabilidade"), "Rastreabilidade:", 30.258, 4.498, bold10, 30);
-    field(g.header, n("ppDBRastreabilidade"), "RASTREABILIDADE", {30.163, 4.763, 60.0, 3.704}, arial(9));
+    field(g.header, n("ppDBRastreabilidade"), "RASTREABILIDADE", {value_left, 4.763, 60.0, 3.704}, arial(9));
 
     g.footer.height = 5.292;
     box(g.footer, n("ppShapeTotalData"), {0, 0, kGridRight, g.footer.height}, Qt::transparent);

@@ -31,7 +31,10 @@ constexpr const char* kRolePassword = "SCREENROLEPW5";
 class Screen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 3, 12); }
-    static void TearDownTestSuite() { delete plant; }
+    static void TearDownTestSuite() {
+        QFile::remove(QString::fromStdString(plant->path() + ".pdf"));
+        delete plant;
+    }
     void SetUp() override {
         setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
         host::library_load();

@@ -1,0 +1,462 @@
+// The printed shipping map on a small sample plant: the text dumps of both views against their
+// golden files, the PDF read back with poppler, the refusals of a run without a window, and the
+// report events as the screen runs them.
+//
+// The golden files are rewritten by `make golden` (the same test with SHIPMAP_UPDATE_GOLDEN=1):
+// review the difference before committing it.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "core/format_settings.h"
+#include "host/library_state.h"
+#include "reportengine/painter.h"
+#include "reportengine/paginator.h"
+#include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
+#include "reports/shipping_quarters/batch.h"
+#include "session/db_helpers.h"
+#include "support/test_plant.h"
+#include "ui/messages.h"
+
+#ifndef SHIPMAP_SCREENSHOT_DIR
+#define SHIPMAP_SCREENSHOT_DIR "screenshots"
+#endif
+
+namespace shipmap::reports::shipping_quarters {
+namespace {
+
+namespace re = reportengine;
+
+constexpr const char* kUserPassword = "print-user-pw-9";
+constexpr const char* kRolePassword = "PRINTROLEPW9";
+const core::DateTime kPrintTime = core::make_datetime({2026, 12, 2, 10, 0, 0});
+
+QString read_all(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// One word of a PDF page as pdftotext -bbox reads it, in millimetres from the paper's top left.
+struct Word {
+    int page;
+    QString text;
+    double left, top, right;
+};
+
+std::vector<Word> pdf_words(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<Word> out;
+    int page = 0;
+    static const QRegularExpression token(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    constexpr double mm = 25.4 / 72.0;
+    for (auto it = token.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith("<page")) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(4);
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&").replace("&quot;", "\"");
+        out.push_back({page, text, m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm,
+                       m.captured(3).toDouble() * mm});
+    }
+    return out;
+}
+
+const Word* find_word(const std::vector<Word>& words, const QString& text, int page = 0) {
+    for (const Word& w : words)
+        if (w.text == text && (page == 0 || w.page == page)) return &w;
+    return nullptr;
+}
+
+const Word* find_last_word(const std::vector<Word>& words, const QString& text, int page) {
+    const Word* found = nullptr;
+    for (const Word& w : words)
+        if (w.text == text && w.page == page) found = &w;
+    return found;
+}
+
+double number(QString text) { return text.remove(',').toDouble(); }
+
+class PrintedMap : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 3, 12); }
+    static void TearDownTestSuite() {
+        // The files the runs wrote beside the plant.
+        const QFileInfo file(QString::fromStdString(plant->path()));
+        for (const QString& name : file.dir().entryList({file.fileName() + ".*"}, QDir::Files))
+            QFile::remove(file.dir().filePath(name));
+        delete plant;
+    }
+    void SetUp() override {
+        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
+        host::library_load();
+        connect_to(*plant);
+        ui::set_message_service(&recorder);
+    }
+    void TearDown() override {
+        ui::set_message_service(nullptr);
+        host::library_unload();
+        unsetenv("SHIPMAP_ROLE_PASSWORD");
+    }
+    static void connect_to(const shipmap::testing::TestPlant& p) {
+        const std::string settings =
+            "SERVER NAME=" + p.path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword + "\nDEFAULT COMPANY=1";
+        host::DBSyncXE(settings.c_str());
+        // Figures as the golden files hold them, whatever the machine's locale.
+        core::format_settings().decimal_separator = '.';
+        core::format_settings().thousands_separator = ',';
+    }
+    static BatchRequest request(View view, bool text, const QString& out) {
+        BatchRequest r;
+        r.line = 1;
+        r.from = "29/11/2026";
+        r.to = "01/12/2026";
+        r.view = view;
+        r.text = text;
+        r.out = out;
+        r.print_time = kPrintTime;
+        return r;
+    }
+    QString out_file(const char* name) const { return QString::fromStdString(plant->path()) + "." + name; }
+    std::vector<QString> messages() const {
+        std::vector<QString> out;
+        for (const auto& m : recorder.shown) out.push_back(m.second);
+        return out;
+    }
+
+    static shipmap::testing::TestPlant* plant;
+    ui::RecordingMessageService recorder;
+};
+shipmap::testing::TestPlant* PrintedMap::plant = nullptr;
+
+TEST_F(PrintedMap, TextDumpsMatchTheGoldenFiles) {
+    // A plant small enough that a changed page reads well in review.
+    shipmap::testing::TestPlant small(kUserPassword, kRolePassword, 2, 4);
+    connect_to(small);
+    const bool update = std::getenv("SHIPMAP_UPDATE_GOLDEN") != nullptr;
+    for (View view : {View::Product, View::Invoice}) {
+        const char* name = view == View::Product ? "product" : "invoice";
+        const QString out = out_file(name);
+        BatchRequest r = request(view, true, out);
+        r.from = "30/11/2026";
+        ASSERT_EQ(run_batch(r), BatchResult::Written) << name;
+        const QString printed = read_all(out);
+        const QString golden_path = QString(SHIPMAP_GOLDEN_DIR) + "/" + name + ".txt";
+        if (update) {
+            QFile f(golden_path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(printed.toUtf8());
+            continue;
+        }
+        const QStringList got = printed.split('\n'), want = read_all(golden_path).split('\n');
+        ASSERT_GT(want.size(), 1) << "no golden file " << golden_path.toStdString();
+        for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i)
+            ASSERT_EQ(got[i].toStdString(), want[i].toStdString()) << name << " view, line " << i + 1;
+        EXPECT_EQ(got.size(), want.size()) << name;
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
+    for (View view : {View::Product, View::Invoice}) {
+        const QString pdf = out_file(view == View::Product ? "product.pdf" : "invoice.pdf");
+        ASSERT_EQ(run_batch(request(view, false, pdf)), BatchResult::Written);
+        const std::vector<Word> words = pdf_words(pdf);
+        ASSERT_FALSE(words.empty());
+        const int last = words.back().page;
+        const double date_top = view == View::Product ? 36.302 : 36.248;
+
+        enum Edge { Left, Right, Centre, Top };
+        struct Case {
+            const char* word;
+            int page;  // 0: the first page that has it; -1: the last page
+            Edge edge;
+            double mm;  // from the printable area's top left
+        };
+        const std::vector<Case> cases = {
+            {"Mapeamento", 1, Top, 11.642},     {"Quartos", 1, Right, 194.734},
+            {"Produção:", 1, Right, 34.396},    {"Produção:", 1, Top, 19.579},
+            {"(1)", 1, Left, 35.983},           {"Família:", 1, Top, 24.077},
+            {"Procedência:", 1, Right, 34.396}, {"Romaneio:", 1, Top, 32.808},
+            {"Abate:", 1, Top, date_top},       {"R14", 1, Right, 197.115},
+            {"ARAGUAÍNA/TO", 1, Right, 184.415}, {"Câmara", 1, Right, 17.462},
+            {"SISBOV", 1, Centre, 109.406},     {"Sequência", 1, Right, 62.441},
+            {"Procedência", 1, Right, 196.321}, {"Produto:", 1, Left, 3.704},
+            {"Pedido:", 1, Left, 1.588},        {"Expedição:", 1, Right, 29.992},
+            {"Usuário:", 1, Right, 65.045},     {"Emissão:", 1, Right, 148.030},
+            {"Família", 0, Right, 33.020},      {"Geral", 0, Right, 22.490},
+            {"Legenda", -1, Left, 2.117},       {"Traseiro", -1, Centre, 97.4985},
+            {"Dianteiro", -1, Centre, 126.0735},
+        };
+        for (const Case& c : cases) {
+            // The legend's captions follow the last page's group headers, which may hold the same words.
+            const Word* w = c.page == -1 ? find_last_word(words, QString::fromUtf8(c.word), last)
+                                         : find_word(words, QString::fromUtf8(c.word), c.page);
+            ASSERT_NE(w, nullptr) << c.word;
+            const double got = c.edge == Left    ? w->left
+                               : c.edge == Right ? w->right
+                               : c.edge == Top   ? w->top
+                                                 : (w->left + w->right) / 2;
+            EXPECT_NEAR(got, 6.35 + c.mm, 0.1) << c.word << " on page " << w->page;
+        }
+        // The emission date-time after its caption, the page number, the first detail line below
+        // the page header and the four group headers, and a totals row.
+        const Word* when = find_word(words, "02/12/2026", 1);
+        ASSERT_NE(when, nullptr);
+        EXPECT_NEAR(when->left, 6.35 + 148.696, 0.1);
+        const Word* page_number = find_word(words, "Page", 1);
+        ASSERT_NE(page_number, nullptr);
+        std::vector<const Word*> line;
+        for (const Word& w : words)
+            if (w.page == 1 && std::abs(w.top - page_number->top) < 0.05 && w.left > page_number->left) line.push_back(&w);
+        ASSERT_EQ(line.size(), 1u);
+        EXPECT_EQ(line[0]->text, "1");
+        EXPECT_NEAR(line[0]->right, 6.35 + 187.590, 0.1);
+        const double first_detail = 6.35 + 41.275 + 5.292 + 9.260 + 14.552 + 5.821 + 0.265;
+        const Word* kg = find_word(words, "kg", 1);
+        ASSERT_NE(kg, nullptr);
+        EXPECT_NEAR(kg->right, 6.35 + 177.801, 0.1);
+        bool detail_seen = false, sum_seen = false;
+        for (const Word& w : words) {
+            if (w.page != 1) continue;
+            if (std::abs(w.top - first_detail) < 0.1 && std::abs(w.right - (6.35 + 173.303)) < 0.1) detail_seen = true;
+            if (std::abs(w.top - kg->top) < 0.05 && std::abs(w.right - (6.35 + 173.302)) < 0.1) sum_seen = true;
+        }
+        EXPECT_TRUE(detail_seen) << "no weight on the first detail line";
+        EXPECT_TRUE(sum_seen) << "no weight sum before the first \"kg\"";
+    }
+    QProcess fonts;
+    fonts.start("pdffonts", {out_file("product.pdf")});
+    fonts.waitForFinished(60000);
+    const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_TRUE(list.contains(QRegularExpression(R"(\+LiberationSans\s.*yes\s+yes)"))) << list.toStdString();
+}
+
+TEST_F(PrintedMap, TotalsInThePdfAreTheSumsOfItsRows) {
+    const QString pdf = out_file("totals.pdf");
+    ASSERT_EQ(run_batch(request(View::Product, false, pdf)), BatchResult::Written);
+    const std::vector<Word> words = pdf_words(pdf);
+    // Lines of words by page and top.
+    std::map<std::pair<int, long>, std::vector<const Word*>> lines;
+    for (const Word& w : words) lines[{w.page, std::lround(w.top * 100)}].push_back(&w);
+    const double weight_right = 6.35 + 173.30;
+    double rows_weight = 0;
+    int rows = 0;
+    std::map<QString, std::pair<double, double>> totals;  // caption -> (pieces, weight) over the report
+    for (auto& [key, line] : lines) {
+        std::sort(line.begin(), line.end(), [](const Word* a, const Word* b) { return a->left < b->left; });
+        const Word* weight = nullptr;
+        const Word* pieces = nullptr;
+        QString caption;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (std::abs(line[i]->right - weight_right) < 0.1) weight = line[i];
+            if (line[i]->text == QString::fromUtf8("Peças") && i > 0) pieces = line[i - 1];
+            if (i == 1 && line[0]->text == "Total") caption = line[1]->text;
+        }
+        if (!weight || weight->text == "(kg)") continue;
+        if (pieces) {
+            totals[caption].first += number(pieces->text);
+            totals[caption].second += number(weight->text);
+        } else {
+            rows_weight += number(weight->text);
+            ++rows;
+        }
+    }
+    ASSERT_GT(rows, 100);
+    ASSERT_EQ(totals.size(), 5u);
+    for (const auto& [caption, figures] : totals) {
+        EXPECT_EQ(figures.first, rows) << caption.toStdString();
+        EXPECT_NEAR(figures.second, rows_weight, 0.0005 * rows) << caption.toStdString();
+    }
+}
+
+TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
+    const db::Value packing_list = session::BuscaValorCampo("TELVA_VEN.PEDIDO", "MIN(SEQUENCIAL_ROMANEIO)",
+                                                            "CODIGO_EMPRESA", "", db::Value(1.0));
+    ASSERT_FALSE(packing_list.is_null());
+    struct Case {
+        const char* name;
+        std::function<void(BatchRequest&)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no data", [](BatchRequest& r) { r.from = r.to = "01/01/2020"; },
+         "Atenção! Não há dados para serem visualizados com os filtros informados! "},
+        {"unknown family", [](BatchRequest& r) { r.family = 999; }, "Família de Rendimento não encontrada no Sistema!"},
+        {"unknown qualification", [](BatchRequest& r) { r.qualification = 999; }, "Habilitação não encontrada!"},
+        {"no dates and no packing list", [](BatchRequest& r) { r.date_filter = false; },
+         "Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! "},
+        {"unknown line", [](BatchRequest& r) { r.line = 99; }, "Linha de Produção 99 não encontrada!"},
+    };
+    for (const Case& c : cases) {
+        recorder.shown.clear();
+        const QString out = out_file("refused.txt");
+        QFile::remove(out);
+        BatchRequest r = request(View::Product, true, out);
+        c.change(r);
+        EXPECT_EQ(run_batch(r), BatchResult::Refused) << c.name;
+        EXPECT_EQ(messages(), std::vector<QString>{QString::fromUtf8(c.message)}) << c.name;
+        EXPECT_FALSE(QFile::exists(out)) << c.name;
+    }
+    // A slaughter date that is no date fails as an error, not as a refusal.
+    BatchRequest bad = request(View::Product, true, out_file("bad.txt"));
+    bad.from = "31/02/2026";
+    EXPECT_THROW(run_batch(bad), std::exception);
+
+    // Without the date filter a packing list is enough; the header has no slaughter-date line
+    // and shows the packing list's number.
+    BatchRequest by_list = request(View::Invoice, true, out_file("list.txt"));
+    by_list.date_filter = false;
+    by_list.from = by_list.to = "";
+    by_list.packing_list = packing_list.as_int();
+    recorder.shown.clear();
+    ASSERT_EQ(run_batch(by_list), BatchResult::Written);
+    const QString dump = read_all(by_list.out);
+    EXPECT_FALSE(dump.contains("Data do Abate:"));
+    EXPECT_TRUE(dump.contains("left \"" + QString::number(packing_list.as_int()) + "\""));
+}
+
+TEST_F(PrintedMap, EmissionFlagOffHidesTheCaptionAndTheDateTimeOnEveryPage) {
+    plant->exec("UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 0 WHERE CODIGO_EMPRESA = 1");
+    const QString out = out_file("no-emission.txt");
+    const BatchResult result = run_batch(request(View::Invoice, true, out));
+    plant->exec("UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 1");
+    ASSERT_EQ(result, BatchResult::Written);
+    const QString dump = read_all(out);
+    const int pages = static_cast<int>(dump.count(QRegularExpression("^page ", QRegularExpression::MultilineOption)));
+    ASSERT_GT(pages, 1);
+    EXPECT_FALSE(dump.contains(QString::fromUtf8("Emissão:")));
+    EXPECT_FALSE(dump.contains("02/12/2026 10:00"));
+    EXPECT_EQ(dump.count("\"shipmap\""), pages);
+    EXPECT_EQ(dump.count(QString::fromUtf8("\"Usuário:\"")), pages);
+    EXPECT_TRUE(dump.contains(QString("\"Page %1\"").arg(pages)));
+}
+
+// The report screen runs the views through its print button; the pages are kept.
+class ScreenRuns : public PrintedMap {
+protected:
+    void SetUp() override {
+        PrintedMap::SetUp();
+        open_screen();
+    }
+    void TearDown() override {
+        delete screen;
+        PrintedMap::TearDown();
+    }
+    void open_screen() {
+        delete screen;
+        screen = new TF_RMapeamentoExpedicaoRazodi(nullptr);
+        screen->FormShow(screen);
+        screen->cxDateEditDataAbate->setText("29/11/2026");
+        screen->cxDateEditDataAbateFinal->setText("01/12/2026");
+        screen->PrintReport = [this](re::Report& report) {
+            before_run(report);
+            pages = re::paginate_all(report, kPrintTime);
+        };
+    }
+    void run(View view) {
+        screen->cxExibirProduto->SetItemIndex(view == View::Invoice ? 1 : 0);
+        pages.clear();
+        screen->B_VisualizaClick(screen->B_Imprime);
+        ASSERT_FALSE(pages.empty());
+    }
+    bool printed(const QString& text) const {
+        for (const re::Page& p : pages)
+            if (re::dump_page(p).contains("\"" + text + "\"")) return true;
+        return false;
+    }
+
+    TF_RMapeamentoExpedicaoRazodi* screen = nullptr;
+    std::function<void(re::Report&)> before_run = [](re::Report&) {};
+    std::vector<re::Page> pages;
+};
+
+TEST_F(ScreenRuns, PagesForReview) {
+    for (View view : {View::Product, View::Invoice}) {
+        run(view);
+        ASSERT_GE(pages.size(), 3u);
+        const QString name = view == View::Product ? "shipping_map_product" : "shipping_map_invoice";
+        QDir().mkpath(SHIPMAP_SCREENSHOT_DIR);
+        const std::pair<const char*, const re::Page*> chosen[] = {
+            {"page1", &pages.front()}, {"continuation", &pages[1]}, {"legend", &pages.back()}};
+        for (const auto& [what, page] : chosen)
+            EXPECT_TRUE(re::render_page_image(*page, 1.5).save(QString(SHIPMAP_SCREENSHOT_DIR) + "/" + name + "_" + what + ".png"));
+    }
+}
+
+TEST_F(ScreenRuns, TheLogoIsReadOncePerViewAndScreen) {
+    shipmap::testing::TestPlant own(kUserPassword, kRolePassword, 2, 6);
+    connect_to(own);
+    open_screen();
+    screen->cxDateEditDataAbate->setText("30/11/2026");
+
+    run(View::Product);
+    EXPECT_EQ(screen->ppImage1->tag, 1);
+    EXPECT_FALSE(screen->ppImage1->picture.isNull());
+    own.exec("UPDATE \"TELVA_FIS.EMPRESA\" SET LOGOTIPO = NULL");
+    run(View::Product);  // not read again: the picture stays
+    EXPECT_FALSE(screen->ppImage1->picture.isNull());
+    run(View::Invoice);  // the invoice view reads its own, now missing
+    EXPECT_EQ(screen->ppImage2->tag, 1);
+    EXPECT_TRUE(screen->ppImage2->picture.isNull());
+    EXPECT_FALSE(std::any_of(pages.front().items.begin(), pages.front().items.end(),
+                             [](const re::Primitive& p) { return std::holds_alternative<re::ImagePrim>(p); }));
+}
+
+TEST_F(ScreenRuns, TheLegendOpensOncePerRunAndHidesWhenEmpty) {
+    shipmap::testing::TestPlant own(kUserPassword, kRolePassword, 2, 6);
+    connect_to(own);
+    open_screen();
+    screen->cxDateEditDataAbate->setText("30/11/2026");
+
+    run(View::Product);
+    EXPECT_TRUE(printed("E - UNIÃO EUROPEIA") || printed("C - CHINA"));
+    EXPECT_TRUE(screen->ppSubReport1->visible);
+
+    // Drawing the last page again within the same run does not run the legend statement again.
+    re::Paginator paginator(screen->ppRelatorio);
+    paginator.set_print_time(kPrintTime);
+    paginator.start();
+    paginator.run();
+    own.exec("UPDATE \"TELVA_PEC.DESTINO_ABATE\" SET DESCRICAO = 'RENOMEADO'");
+    const QString again = re::dump_page(paginator.render_page(paginator.completed_pages() - 1));
+    EXPECT_FALSE(again.contains("RENOMEADO"));
+    // A new run does.
+    run(View::Product);
+    EXPECT_TRUE(printed("E - RENOMEADO"));
+
+    // Rows gone between the main statement and the summary: the legend is empty and hidden, the
+    // grand total stays.
+    before_run = [&](re::Report&) { own.exec("DELETE FROM \"TELVA_PEC.DESTINO_ABATE\""); };
+    run(View::Product);
+    EXPECT_FALSE(screen->ppSubReport1->visible);
+    EXPECT_FALSE(printed("Legenda"));
+    EXPECT_TRUE(printed("Total Geral"));
+
+    // The invoice view's summary event leaves the legend alone unless that view is chosen.
+    screen->cdsLegendaNF.close();
+    screen->cxExibirProduto->SetItemIndex(0);
+    screen->ppSummaryBand3BeforePrint(screen->ppRelatorioNF.summary);
+    EXPECT_FALSE(screen->cdsLegendaNF.active());
+    EXPECT_TRUE(screen->ppSubReport2->visible);
+}
+
+}  // namespace
+}  // namespace shipmap::reports::shipping_quarters
