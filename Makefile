@@ -6,7 +6,7 @@ SAMPLE_DB  ?= $(BUILD)/sample-plant.db
 CMAKE_GEN  := -G Ninja
 JOBS       ?= 2
 
-.PHONY: all deps build sample run report test bench clean
+.PHONY: all deps build sample run report test golden bench clean
 
 all: build
 
@@ -27,19 +27,25 @@ DEMO_ENV   := SHIPMAP_PASSWORD=$${SHIPMAP_PASSWORD:-demo}
 run: sample
 	@$(DEMO_ENV) $(BUILD)/apps/shipmap-host/shipmap-host --server $(SAMPLE_DB) --user DEMO --company 1
 
-# The printed layouts are not built yet: for now this writes the rows of the product view's main
-# statement for line 1 of the sample plant (every date, destination and group) as CSV.
+# Writes the shipping map (product view) of line 1 of the sample plant over all its slaughter days
+# to $(BUILD)/shipping-map.pdf, without a window.
 report: sample
-	@$(DEMO_ENV) $(BUILD)/apps/shipmap/shipmap sql --db $(SAMPLE_DB) --user DEMO --company 1 \
-	  --set ID_LINHA_PRODUCAO=1 --set CONFORMENF=0 --set ID_DESTINO_ABATE=0 \
-	  --set REFERENCIA_RASTREABILIDADE=0 --set DATA_ABATE=null \
-	  $(SQLDIR)/Q_Relatorio.sql > $(BUILD)/shipping-map.csv
-	@echo "wrote $(BUILD)/shipping-map.csv ($$(($$(wc -l < $(BUILD)/shipping-map.csv) - 1)) rows)"
+	@$(DEMO_ENV) $(BUILD)/apps/shipmap/shipmap report --db $(SAMPLE_DB) --user DEMO --company 1 \
+	  --line 1 --from 29/11/2026 --to 01/12/2026 --view product --out $(BUILD)/shipping-map.pdf
 
 test: deps
 	@cmake -S . -B $(TESTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSHIPMAP_TESTS=ON -DSHIPMAP_SANITIZE=ON >/dev/null
 	@cmake --build $(TESTBUILD) -j $(JOBS)
 	@cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Rewrites the golden text dumps of the printed views (tests/reports/shipping_quarters/golden)
+# after a deliberate change of the layout; review the difference before committing it.
+golden: deps
+	@cmake -S . -B $(TESTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSHIPMAP_TESTS=ON -DSHIPMAP_SANITIZE=ON >/dev/null
+	@cmake --build $(TESTBUILD) -j $(JOBS) --target shipping_screen_test
+	@SHIPMAP_UPDATE_GOLDEN=1 QT_QPA_PLATFORM=offscreen $(TESTBUILD)/tests/reports/shipping_quarters/shipping_screen_test \
+	  --gtest_filter='PrintedMap.TextDumpsMatchTheGoldenFiles'
+	@git status --short tests/reports/shipping_quarters/golden
 
 bench: deps
 	@cmake -S . -B $(BENCHBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSHIPMAP_TESTS=OFF -DSHIPMAP_BENCH=ON >/dev/null

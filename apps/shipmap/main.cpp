@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     shipmap::cli::Args args(argv + 2, argv + argc);
     if (command == "sample-db") return shipmap::cli::sample_db(args, std::cout, std::cerr);
     if (command == "sql") return shipmap::cli::sql(args, std::cin, std::cout, std::cerr);
-    if (command == "report") return shipmap::cli::report(args, std::cerr);
+    if (command == "report") return shipmap::cli::report(args, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
         std::cout << kUsage;
         return 0;

@@ -117,7 +117,7 @@ struct Session {
 
 }  // namespace
 
-int report(const Args& args, std::ostream& err) {
+int report(const Args& args, std::ostream& out, std::ostream& err) {
     ReportOptions o;
     try {
         o = parse(args);
@@ -130,6 +130,11 @@ int report(const Args& args, std::ostream& err) {
     int argc = 1;
     char name[] = "shipmap";
     char* argv[] = {name, nullptr};
+    // Standard error carries the run's own messages; Qt's warnings about the desktop environment
+    // of a scheduled run (no runtime folder, no display) are not among them.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << text.toStdString() << "\n";
+    });
     QApplication app(argc, argv);
     StderrMessages messages(err);
     ui::set_message_service(&messages);
@@ -138,7 +143,11 @@ int report(const Args& args, std::ostream& err) {
         core::load_locale_format_settings();
         core::format_settings().short_date_format = "dd/mm/yyyy";
         Session session(o, password());
-        status = sq::run_batch(o.request) == sq::BatchResult::Written ? 0 : 2;
+        sq::BatchStats stats;
+        status = sq::run_batch(o.request, &stats) == sq::BatchResult::Written ? 0 : 2;
+        if (status == 0)
+            out << "wrote " << o.request.out.toStdString() << ": " << stats.rows << " rows, " << stats.pages
+                << " pages\n";
     } catch (const std::exception& e) {
         err << "shipmap report: " << e.what() << "\n";
         status = 1;

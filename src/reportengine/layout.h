@@ -105,6 +105,9 @@ struct TextStyle {
     // Word wrap: the text breaks into lines at the frame's width; in a band that can grow the band
     // grows to hold every line. Without it the text is one line and may run past its frame.
     bool word_wrap = false;
+    // Clipped: a one-line text wider than its frame is cut to the frame's width and ends in "…",
+    // so it cannot run into its neighbours. Applies without word wrap and auto-size.
+    bool clip = false;
 };
 
 class Label : public Item {

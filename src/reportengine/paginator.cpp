@@ -401,6 +401,11 @@ struct Paginator::Impl {
         if (!s.word_wrap && !s.auto_size) {
             const RectMm box{x0 + f.left, y0 + f.top, f.width, f.height};
             if (!s.transparent) builder->add(RectPrim{box, Qt::transparent, 0, s.background});
+            if (s.clip) {
+                const QString fitted = elide_text(s.font, text, f.width);
+                if (!fitted.isEmpty()) builder->add(TextPrim{box, fitted, s.font, s.align});
+                return;
+            }
             builder->add(TextPrim{box, text, s.font, s.align});
             return;
         }

@@ -21,10 +21,31 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 
 // Appends a number with up to three decimals and no trailing zeros.
 void number(QByteArray& out, double v) {
-    char buf[32];
-    const double rounded = std::round(v * 1000) / 1000;
-    auto res = std::to_chars(buf, buf + sizeof buf, rounded == 0 ? 0.0 : rounded,
-                             std::chars_format::fixed, 3);
+    const double scaled = std::round(v * 1000);
+    if (std::fabs(scaled) < 9e15) {
+        // Whole thousandths: digits written straight from the integer.
+        long long n = static_cast<long long>(scaled);
+        char buf[32];
+        char* end = buf + sizeof buf;
+        char* p = end;
+        const bool negative = n < 0;
+        if (negative) n = -n;
+        int decimals = static_cast<int>(n % 1000);
+        n /= 1000;
+        if (decimals) {
+            int digits = 3;
+            while (decimals % 10 == 0) decimals /= 10, --digits;
+            for (int i = 0; i < digits; ++i, decimals /= 10) *--p = static_cast<char>('0' + decimals % 10);
+            *--p = '.';
+        }
+        do *--p = static_cast<char>('0' + n % 10), n /= 10;
+        while (n);
+        if (negative && (p[0] != '0' || p + 1 != end)) *--p = '-';
+        out.append(p, end - p);
+        return;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, scaled / 1000, std::chars_format::fixed, 3);
     char* end = res.ptr;
     while (end > buf && end[-1] == '0') --end;
     if (end > buf && end[-1] == '.') --end;
@@ -42,17 +63,17 @@ void colour(QByteArray& out, const QColor& c, const char* op) {
     out += '\n';
 }
 
-QByteArray hex4(unsigned v) {
+// Appends four hexadecimal digits.
+void hex4(QByteArray& out, unsigned v) {
     static const char digits[] = "0123456789ABCDEF";
-    QByteArray out(4, '0');
-    for (int i = 3; i >= 0; --i, v >>= 4) out[i] = digits[v & 15];
-    return out;
+    const char four[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
+    out.append(four, 4);
 }
 
 // A text string of the document information, as UTF-16BE with its byte order mark.
 QByteArray text_string(const QString& s) {
     QByteArray out = "<FEFF";
-    for (QChar c : s) out += hex4(c.unicode());
+    for (QChar c : s) hex4(out, c.unicode());
     out += '>';
     return out;
 }
@@ -135,7 +156,7 @@ void NativePdfWriter::write_stream(int number, const QByteArray& extra, const QB
     QByteArray body = data;
     QByteArray filter;
     if (compress) {
-        body = qCompress(data, 3).mid(4);  // zlib stream without Qt's length prefix
+        body = qCompress(data, 1).mid(4);  // zlib stream without Qt's length prefix
         filter = " /Filter /FlateDecode";
     }
     begin_object(number);
@@ -252,7 +273,7 @@ void NativePdfWriter::add_page(const Page& page) {
             c += ' ';
             number(c, baseline);
             c += " Tm <";
-            for (unsigned g : gids) c += hex4(g);
+            for (unsigned g : gids) hex4(c, g);
             c += "> Tj ET\n";
         } else if (const auto* l = std::get_if<LinePrim>(&p)) {
             set_stroke(l->color, l->weight_mm * kPointsPerMm);
@@ -371,12 +392,15 @@ void NativePdfWriter::write_font(Font& f) {
         cmap += QByteArray::number(static_cast<int>(n)) + " beginbfchar\n";
         for (std::size_t k = i; k < i + n; ++k) {
             const char32_t u = f.unicode[mapped[k]];
-            cmap += "<" + hex4(mapped[k]) + "> <";
+            cmap += '<';
+            hex4(cmap, mapped[k]);
+            cmap += "> <";
             if (u > 0xFFFF) {
                 const char32_t v = u - 0x10000;
-                cmap += hex4(0xD800 + (v >> 10)) + hex4(0xDC00 + (v & 0x3FF));
+                hex4(cmap, 0xD800 + (v >> 10));
+                hex4(cmap, 0xDC00 + (v & 0x3FF));
             } else {
-                cmap += hex4(u);
+                hex4(cmap, u);
             }
             cmap += ">\n";
         }

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace shipmap::reportengine {
 namespace {
@@ -15,6 +17,10 @@ constexpr double kDpi = 1200.0;
 struct Metrics {
     QImage device;
     std::map<std::tuple<QString, int, bool, bool>, std::unique_ptr<QFontMetricsF>> cache;
+    // The advance of each Latin-1 character, per font (filled when first needed).
+    std::map<const QFontMetricsF*, std::vector<double>> latin1;
+    // Widths measured lately, per font.
+    std::map<const QFontMetricsF*, std::unordered_map<QString, double>> widths;
 
     Metrics() : device(1, 1, QImage::Format_RGB32) {
         const int dpm = static_cast<int>(kDpi / 0.0254 + 0.5);
@@ -48,7 +54,14 @@ constexpr double kPxToMm = 25.4 / kDpi;
 }  // namespace
 
 double text_width_mm(const FontSpec& font, const QString& text) {
-    return metrics().get(font).horizontalAdvance(text) * kPxToMm;
+    // Page headers measure the same texts on every page: recent widths are kept per font.
+    const QFontMetricsF& fm = metrics().get(font);
+    auto& known = metrics().widths[&fm];
+    if (const auto it = known.find(text); it != known.end()) return it->second;
+    if (known.size() >= 4096) known.clear();
+    const double width = fm.horizontalAdvance(text) * kPxToMm;
+    known.emplace(text, width);
+    return width;
 }
 
 double line_height_mm(const FontSpec& font) { return metrics().get(font).lineSpacing() * kPxToMm; }
@@ -71,6 +84,41 @@ QStringList wrap_text(const FontSpec& font, const QString& text, double width_mm
         lines << line;
     }
     return lines;
+}
+
+QString elide_text(const FontSpec& font, const QString& text, double width_mm) {
+    // Most texts fit well: the sum of their characters' own advances (Latin-1, kept per font)
+    // answers without shaping the text.
+    const QFontMetricsF& fm = metrics().get(font);
+    auto& advances = metrics().latin1[&fm];
+    if (advances.empty()) {
+        advances.resize(256);
+        for (int c = 0; c < 256; ++c) advances[static_cast<std::size_t>(c)] = fm.horizontalAdvance(QChar(c));
+    }
+    double sum = 0;
+    bool latin1 = true;
+    for (QChar c : text) {
+        if (c.unicode() > 255) {
+            latin1 = false;
+            break;
+        }
+        sum += advances[c.unicode()];
+    }
+    // A margin for kerning, which may widen a pair a little.
+    if (latin1 && sum * kPxToMm * 1.02 <= width_mm) return text;
+    if (text_width_mm(font, text) <= width_mm) return text;
+    const QString ellipsis(QChar(0x2026));
+    if (text_width_mm(font, ellipsis) > width_mm) return {};
+    // The longest beginning that fits with the ellipsis: widths grow with the length.
+    qsizetype fits = 0, too_long = text.size();
+    while (too_long - fits > 1) {
+        const qsizetype mid = (fits + too_long) / 2;
+        if (text_width_mm(font, text.left(mid) + ellipsis) <= width_mm)
+            fits = mid;
+        else
+            too_long = mid;
+    }
+    return text.left(fits).trimmed() + ellipsis;
 }
 
 }  // namespace shipmap::reportengine

@@ -14,6 +14,9 @@ namespace shipmap::reportengine {
 double text_width_mm(const FontSpec& font, const QString& text);
 // The distance from one line's top to the next line's top, in millimetres.
 double line_height_mm(const FontSpec& font);
+// `text` as it fits in `width_mm`: whole when it fits, else its longest beginning that fits with
+// "…" after it (just "…", or nothing, when not even that fits).
+QString elide_text(const FontSpec& font, const QString& text, double width_mm);
 // `text` broken into lines no wider than `width_mm`, at blanks where possible (a word longer than
 // the width stays whole on its own line); explicit line breaks are kept.
 QStringList wrap_text(const FontSpec& font, const QString& text, double width_mm);

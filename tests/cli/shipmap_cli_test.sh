@@ -49,5 +49,30 @@ check "unknown table gives status 1" test $? -eq 1
 out=$(echo "select 1 from telva_pcp.familia f where f.codigo_familia = :c" | "$SHIPMAP" sql --explain)
 check "explain shows the quoted table" bash -c "printf '%s' \"\$1\" | grep -q '\"TELVA_PCP.FAMILIA\"'" _ "$out"
 
+# report: the shipping map without a window (the sample's days end on 01/12/2026).
+R=("$SHIPMAP" report --db "$WORK/a.db" --user DEMO --company 1 --line 1)
+"${R[@]}" --from 30/11/2026 --to 01/12/2026 --out "$WORK/map.pdf" > "$WORK/out.txt" 2> "$WORK/err.txt"
+check "report writes a PDF" test $? -eq 0
+check "report says what it wrote" grep -q "^wrote $WORK/map.pdf: [1-9][0-9]* rows, [1-9][0-9]* pages\$" "$WORK/out.txt"
+check "report keeps standard error quiet" test ! -s "$WORK/err.txt"
+check "the PDF holds the title" bash -c "pdftotext '$WORK/map.pdf' - | grep -q 'Mapeamento Expedição Quartos'"
+"${R[@]}" --from 30/11/2026 --to 01/12/2026 --view invoice --text --out "$WORK/map.txt" > /dev/null 2>&1
+check "report --text writes the page dump" bash -c "head -1 '$WORK/map.txt' | grep -q '^page 1 210.00 297.00\$'"
+"${R[@]}" --from 01/01/2020 --to 02/01/2020 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
+check "no data gives status 2" test $? -eq 2
+check "no data says so as the screen does" grep -qx 'Atenção! Não há dados para serem visualizados com os filtros informados! ' "$WORK/err.txt"
+check "no data writes nothing" test ! -e "$WORK/none.pdf"
+"${R[@]}" --from 30/11/2026 --to 01/12/2026 --family 999 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
+check "unknown family gives status 2" test $? -eq 2
+check "unknown family says so" grep -qx 'Família de Rendimento não encontrada no Sistema!' "$WORK/err.txt"
+"${R[@]}" --no-date-filter --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
+check "no dates and no packing list gives status 2" test $? -eq 2
+"${R[@]}" --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
+check "missing dates are a usage error" test $? -eq 2
+check "the usage error names the options" grep -q -- '--no-date-filter' "$WORK/err.txt"
+SHIPMAP_PASSWORD=wrong "${R[@]}" --from 30/11/2026 --to 01/12/2026 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
+check "report with a wrong password gives status 1" test $? -eq 1
+check "a refused or failed run leaves no file" test ! -e "$WORK/none.pdf"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

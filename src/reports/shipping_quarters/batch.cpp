@@ -14,16 +14,21 @@ namespace shipmap::reports::shipping_quarters {
 
 namespace {
 
-void write_text_dump(reportengine::Report& report, const BatchRequest& request) {
+int write_text_dump(reportengine::Report& report, const BatchRequest& request) {
     QSaveFile file(request.out);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write " + request.out.toStdString() + ": " + file.errorString().toStdString());
     reportengine::Paginator paginator(report);
     paginator.set_print_time(request.print_time);
     paginator.start();
-    paginator.run([&file](reportengine::Page&& page) { file.write(reportengine::dump_page(page).toUtf8()); });
+    int pages = 0;
+    paginator.run([&](reportengine::Page&& page) {
+        file.write(reportengine::dump_page(page).toUtf8());
+        ++pages;
+    });
     if (!file.commit())
         throw std::runtime_error("cannot write " + request.out.toStdString() + ": " + file.errorString().toStdString());
+    return pages;
 }
 
 // Fills the screen's filters as a user moving through them would; false when a check refused one.
@@ -59,20 +64,26 @@ bool fill_filters(TF_RMapeamentoExpedicaoRazodi& screen, const BatchRequest& req
 
 }  // namespace
 
-BatchResult run_batch(const BatchRequest& request) {
+BatchResult run_batch(const BatchRequest& request, BatchStats* stats) {
     auto screen = std::make_unique<TF_RMapeamentoExpedicaoRazodi>(nullptr);
     screen->setAttribute(Qt::WA_DontShowOnScreen);
     screen->FormShow(screen.get());
     try {
         if (!fill_filters(*screen, request)) return BatchResult::Refused;
         reportengine::Report& report = screen->PrepareRun();
+        int pages = 0;
         if (request.text) {
-            write_text_dump(report, request);
+            pages = write_text_dump(report, request);
         } else {
             reportengine::PdfOptions options;
             options.print_time = request.print_time;
+            options.progress = [&pages](int written) {
+                pages = written;
+                return true;
+            };
             reportengine::write_pdf(report, request.out, options);
         }
+        if (stats) *stats = {report.pipeline->row_count(), pages};
     } catch (const ui::SilentAbort&) {
         return BatchResult::Refused;
     }

@@ -35,7 +35,14 @@ enum class BatchResult {
     Refused,  // a check refused the run (a message said why) or there was no data; nothing written
 };
 
-// Runs the request. Throws on database, conversion and file errors (nothing written then).
-BatchResult run_batch(const BatchRequest& request);
+// What a written run printed.
+struct BatchStats {
+    int rows = 0;   // main rows (detail lines)
+    int pages = 0;
+};
+
+// Runs the request; fills `stats` (when given) once the file is written. Throws on database,
+// conversion and file errors (nothing written then).
+BatchResult run_batch(const BatchRequest& request, BatchStats* stats = nullptr);
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -87,14 +87,19 @@ re::Label& caption_ending_at(Holder& h, std::string name, const char* caption, d
                  re::Align::Right);
 }
 
+// A field of the current record. Texts are clipped to their box (ending in "…") so that a long
+// value cannot run into its neighbours; numbers fit their boxes and are never cut.
+enum class FieldKind { Text, Number };
+
 template <class Holder>
 re::DataText& field(Holder& h, std::string name, const char* field_name, re::RectMm frame, const re::FontSpec& font,
-                    re::Align align = re::Align::Left, const char* format = "") {
+                    re::Align align = re::Align::Left, FieldKind kind = FieldKind::Text, const char* format = "") {
     auto& d = h.template add<re::DataText>();
     d.name = std::move(name);
     d.field = field_name;
     d.frame = frame;
     d.style = style(font, align);
+    d.style.clip = kind == FieldKind::Text;
     d.format = re::DisplayFormat(format);
     return d;
 }
@@ -228,13 +233,14 @@ void detail_band(re::Band& b, const Names& n) {
     b.can_grow = true;
     const re::FontSpec plain8 = arial(8);
     const double top = 0.265, h = 3.440;
-    field(b, n("ppDBCamara"), "CAMARA", {1.852, top, 15.610, h}, plain8, re::Align::Right);
-    field(b, n("ppDBLote"), "LOTE", {26.458, top, 10.848, h}, plain8, re::Align::Right);
-    field(b, n("ppDBSequencia"), "SEQUENCIA_ABATE", {45.508, top, 16.933, h}, plain8, re::Align::Right);
+    field(b, n("ppDBCamara"), "CAMARA", {1.852, top, 15.610, h}, plain8, re::Align::Right, FieldKind::Number);
+    field(b, n("ppDBLote"), "LOTE", {26.458, top, 10.848, h}, plain8, re::Align::Right, FieldKind::Number);
+    field(b, n("ppDBSequencia"), "SEQUENCIA_ABATE", {45.508, top, 16.933, h}, plain8, re::Align::Right,
+          FieldKind::Number);
     field(b, n("ppDBBanda"), "BANDA", {71.438, top, 9.790, h}, plain8, re::Align::Center);
     field(b, n("ppDBSisbov"), "NUMERO_DIA", {93.134, top, 32.544, h}, plain8, re::Align::Center);
     field(b, n("ppDBClasse"), "CLASSE", {137.584, top, 10.848, h}, plain8, re::Align::Center);
-    field(b, n("ppDBPeso"), "PESO", {155.840, top, 17.463, h}, plain8, re::Align::Right, kWeightFormat);
+    field(b, n("ppDBPeso"), "PESO", {155.840, top, 17.463, h}, plain8, re::Align::Right, FieldKind::Number, kWeightFormat);
     field(b, n("ppDBDestino"), "DESTINO", {180.182, top, 12.700, h}, plain8);
     for (std::size_t i = 0; i < kGridRules.size(); ++i)
         vrule(b, n(("ppLineDetalhe" + std::to_string(i + 1)).c_str()), kGridRules[i], 0, b.height);
@@ -287,7 +293,9 @@ void invoice_group(re::Group& g, const Names& n) {
     vrule(g.header, n("ppLineNotaEsq"), 0, 0, 7.408);
     vrule(g.header, n("ppLineNotaDir"), kGridRight, 0, 7.408);
     label(g.header, n("ppLbPedido"), "Pedido:", {1.588, 1.852, 12.0, h9}, bold9);
-    field(g.header, n("ppDBPedido"), "NUMERO_PEDIDO", {14.023, 1.852, 16.669, h9}, bold9);
+    // The order number's box reaches to just before "NF:": order numbers of ten characters or
+    // more are common and would otherwise be cut.
+    field(g.header, n("ppDBPedido"), "NUMERO_PEDIDO", {14.023, 1.852, 34.660 - 0.529 - 14.023, h9}, bold9);
     label(g.header, n("ppLbNF"), "NF:", {34.660, 1.852, 6.0, h9}, bold9);
     field(g.header, n("ppDBNotaSaida"), "NOTA_SAIDA", {40.746, 1.852, 41.010, h9}, bold9);
     label(g.header, n("ppLbCliente"), "Cliente:", {82.815, 1.852, 12.0, h9}, bold9);
@@ -443,7 +451,8 @@ void legend(re::SubReport& sub, const Names& n, const ViewSpec& v, re::Pipeline&
         box(detail, n((std::string("ppShapeLegenda") + col.name).c_str()), {left, 0, width, detail.height},
             Qt::transparent);
         auto& d = field(detail, n((std::string("ppDBLegenda") + col.name).c_str()), col.field,
-                        cell_text(left, width, 0.794), plain8, re::Align::Right, col.weight ? kWeightFormat : "");
+                        cell_text(left, width, 0.794), plain8, re::Align::Right, FieldKind::Number,
+                        col.weight ? kWeightFormat : "");
         d.blank_when_zero = col.blank_when_zero;
     }
 

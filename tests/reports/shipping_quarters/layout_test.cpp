@@ -207,6 +207,31 @@ TEST_F(ShippingLayout, LegendMovesWholeInTheProductViewAndFlowsInTheInvoiceView)
     EXPECT_TRUE(split);  // and some split the invoice view's over two pages
 }
 
+TEST_F(ShippingLayout, LongTextsEndAtTheirBoxesInsteadOfRunningIntoTheNextItem) {
+    MapOnRows map(View::Product);
+    // An order invoiced many times: its invoice list would run over "Cliente:".
+    const std::string invoices = "10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008";
+    map.add({"Dianteiro", at(1, 8, 0), 1, invoices, "3001", 1, 12345.678});
+    map.add_legend({std::string(90, 'X'), 1, 1, 1, 1, 1, 1, 3, 3});
+    const auto pages = map.pages();
+    const auto all = texts(pages.back());
+    const auto find = [&](auto pred) {
+        const auto it = std::find_if(all.begin(), all.end(), pred);
+        return it == all.end() ? nullptr : *it;
+    };
+    const re::TextPrim* list = find([](auto* t) { return t->text.startsWith("10001, 10002"); });
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->text.endsWith(QChar(0x2026))) << list->text.toStdString();
+    const re::TextPrim* client = find([](auto* t) { return t->text == "Cliente:"; });
+    ASSERT_NE(client, nullptr);
+    EXPECT_LT(list->box.left + re::text_width_mm(list->font, list->text), client->box.left);
+    const re::TextPrim* destination = find([](auto* t) { return t->text.startsWith("XXXX"); });
+    ASSERT_NE(destination, nullptr);
+    EXPECT_LE(re::text_width_mm(destination->font, destination->text), destination->box.width);
+    // Figures are never cut.
+    EXPECT_NE(find([](auto* t) { return t->text == "12,345.678"; }), nullptr);
+}
+
 TEST_F(ShippingLayout, AFamilyCountOfFiveDigitsStaysClearOfItsCaption) {
     for (int rows : {999, 10000}) {
         MapOnRows map(View::Product);
