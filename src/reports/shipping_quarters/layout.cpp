@@ -210,8 +210,10 @@ void page_header(re::Band& b, const Names& n, const ViewSpec& v, ShippingMapItem
     auto& region = b.add<re::Region>();
     region.name = n("ppRegionDataAbate", "ppRegionDataAbateNFE");
     region.frame = {v.date_region_left, v.date_region_top, 80.0, 3.704};
-    const double x0 = v.date_region_left;
-    caption_ending_at(region, n("ppLbCaptionDataAbate"), "Data do Abate:", caption_end - x0, 0, bold8, 34);
+    // The same positions inside the region in both views: the items move with it.
+    const double x0 = spec_of(View::Product).date_region_left;
+    caption_ending_at(region, n("ppLbCaptionDataAbate"), "Data do Abate:", caption_end - x0, 0, bold8,
+                      caption_end - x0);
     out.first_date = &label(region, n("ppLabelDataInicial", "ppLabelDataInicialNFE"), "LabelDataInicial",
                             {value_left - x0, 0, 15.875, 3.440}, plain8);
     label(region, n("ppLbA"), "a", {value_left - x0 + 16.404, 0, 2.646, 3.440}, plain8, re::Align::Center);

@@ -202,6 +202,8 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
             {"Pedido:", 1, Left, 1.588},        {"Expedição:", 1, Right, 29.992},
             {"Usuário:", 1, Right, 65.045},     {"Emissão:", 1, Right, 148.030},
             {"Família", 0, Right, 33.020},      {"Geral", 0, Right, 22.490},
+            {"Produto", 1, Right, 22.490},      {"NF", 1, Right, 22.490},
+            {"Peças", 1, Left, 41.803},         {"Classe", -1, Left, 1.588},
             {"Legenda", -1, Left, 2.117},       {"Traseiro", -1, Centre, 97.4985},
             {"Dianteiro", -1, Centre, 126.0735},
         };
@@ -240,6 +242,14 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
             if (std::abs(w.top - kg->top) < 0.05 && std::abs(w.right - (6.35 + 173.302)) < 0.1) sum_seen = true;
         }
         EXPECT_TRUE(detail_seen) << "no weight on the first detail line";
+        // The grand total's count ends further right than the other counts.
+        const Word* geral = find_word(words, "Geral");
+        ASSERT_NE(geral, nullptr);
+        const Word* count = nullptr;
+        for (const Word& w : words)
+            if (w.page == geral->page && std::abs(w.top - geral->top) < 0.05 && w.left > geral->right && !count) count = &w;
+        ASSERT_NE(count, nullptr);
+        EXPECT_NEAR(count->right, 6.35 + 41.275, 0.1);
         EXPECT_TRUE(sum_seen) << "no weight sum before the first \"kg\"";
     }
     QProcess fonts;
@@ -389,13 +399,23 @@ protected:
 };
 
 TEST_F(ScreenRuns, PagesForReview) {
+    // Enough heads a day that a shipment runs over a page: page 2 continues page 1's groups.
+    shipmap::testing::TestPlant own(kUserPassword, kRolePassword, 2, 100);
+    connect_to(own);
+    open_screen();
+    screen->cxDateEditDataAbate->setText("30/11/2026");
     for (View view : {View::Product, View::Invoice}) {
         run(view);
         ASSERT_GE(pages.size(), 3u);
+        // A continuation page: its shipping date began on the page before.
+        std::size_t continuation = 1;
+        while (continuation < pages.size() && re::dump_page(pages[continuation - 1]).contains("\"Total Data\""))
+            ++continuation;
+        ASSERT_LT(continuation, pages.size()) << "no shipping date runs over a page";
         const QString name = view == View::Product ? "shipping_map_product" : "shipping_map_invoice";
         QDir().mkpath(SHIPMAP_SCREENSHOT_DIR);
         const std::pair<const char*, const re::Page*> chosen[] = {
-            {"page1", &pages.front()}, {"continuation", &pages[1]}, {"legend", &pages.back()}};
+            {"page1", &pages.front()}, {"continuation", &pages[continuation]}, {"legend", &pages.back()}};
         for (const auto& [what, page] : chosen)
             EXPECT_TRUE(re::render_page_image(*page, 1.5).save(QString(SHIPMAP_SCREENSHOT_DIR) + "/" + name + "_" + what + ".png"));
     }
