@@ -254,6 +254,7 @@ TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
         EXPECT_EQ(seen->parent(), screen);
         EXPECT_EQ(forms::CF_Preview7, seen.data());
         EXPECT_EQ(seen->ppViewer1->report(), &screen->ppRelatorio);
+        shipmap::testing::save_screenshot(*seen, "shipping_map_preview");
         seen->Sair1->trigger();
     });
     QTest::mouseClick(screen->B_Visualiza, Qt::LeftButton);
