@@ -195,7 +195,7 @@ std::string create_table_sql(const Table& table) {
     for (const Column& column : table.columns) {
         sql += std::string(column.name) + ' ' + column.type + ", ";
     }
-    sql += "PRIMARY KEY (" + std::string(table.primary_key) + "))";
+    sql += "PRIMARY KEY (" + std::string(table.primary_key) + ")) WITHOUT ROWID";
     return sql;
 }
 
