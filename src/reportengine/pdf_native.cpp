@@ -10,7 +10,11 @@
 #include <QPainter>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "reportengine/layout.h"
 
@@ -129,6 +133,73 @@ struct NativePdfWriter::Font {
     }
 };
 
+// Deflates page contents on one worker thread, so that laying out the next pages and compressing
+// the last ones overlap. Jobs are numbered in submission order; results are taken in that order.
+class NativePdfWriter::Compressor {
+  public:
+    Compressor() : worker_([this] { run(); }) {}
+    ~Compressor() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+
+    std::size_t submit(QByteArray data) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({std::move(data), {}, false});
+        wake_.notify_all();
+        return first_ + jobs_.size() - 1;
+    }
+    bool ready(std::size_t job) {
+        std::lock_guard lock(mutex_);
+        return jobs_[job - first_].done;
+    }
+    // The compressed bytes of the oldest job, waiting for them when needed.
+    QByteArray take(std::size_t job) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return jobs_[job - first_].done; });
+        QByteArray out = std::move(jobs_.front().result);
+        jobs_.pop_front();
+        ++first_;
+        return out;
+    }
+
+  private:
+    struct Job {
+        QByteArray data, result;
+        bool done;
+    };
+    void run() {
+        std::unique_lock lock(mutex_);
+        std::size_t next = first_;
+        while (true) {
+            wake_.wait(lock, [&] { return stop_ || next < first_ + jobs_.size(); });
+            if (stop_) return;
+            if (next < first_) next = first_;
+            Job& job = jobs_[next - first_];
+            QByteArray data = std::move(job.data);
+            lock.unlock();
+            QByteArray result = qCompress(data, 1).mid(4);  // zlib stream without Qt's length prefix
+            lock.lock();
+            Job& same = jobs_[next - first_];  // the deque may have grown, not shrunk past it
+            same.result = std::move(result);
+            same.done = true;
+            ++next;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Job> jobs_;
+    std::size_t first_ = 0;  // the number of jobs_.front()
+    bool stop_ = false;
+    std::thread worker_;
+};
+
 NativePdfWriter::NativePdfWriter(QIODevice& out, NativePdfInfo info)
     : out_(out), info_(std::move(info)) {
     offsets_.push_back(0);
@@ -139,6 +210,22 @@ NativePdfWriter::NativePdfWriter(QIODevice& out, NativePdfInfo info)
 }
 
 NativePdfWriter::~NativePdfWriter() = default;
+
+void NativePdfWriter::write_pending(std::size_t max_waiting) {
+    std::size_t written = 0;
+    for (; written < pending_.size(); ++written) {
+        const PendingPage& p = pending_[written];
+        if (pending_.size() - written <= max_waiting && !compressor_->ready(p.job)) break;
+        const QByteArray body = compressor_->take(p.job);
+        begin_object(p.content);
+        write("<< /Length " + QByteArray::number(body.size()) + " /Filter /FlateDecode >>\nstream\n");
+        write(body);
+        write("\nendstream\nendobj\n");
+        begin_object(p.page_object);
+        write(p.dictionary);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(written));
+}
 
 void NativePdfWriter::write(const QByteArray& bytes) {
     if (out_.write(bytes) != bytes.size())
@@ -299,9 +386,7 @@ void NativePdfWriter::add_page(const Page& page) {
         }
     }
     const int content = reserve();
-    write_stream(content, {}, c, true);
     const int page_object = reserve();
-    begin_object(page_object);
     QByteArray dict =
         "<< /Type /Page /Parent " + QByteArray::number(page_tree_) + " 0 R /MediaBox [0 0 ";
     number(dict, page.width * kPointsPerMm);
@@ -309,8 +394,11 @@ void NativePdfWriter::add_page(const Page& page) {
     number(dict, height);
     dict += "] /Resources " + QByteArray::number(resources_) + " 0 R /Contents " +
             QByteArray::number(content) + " 0 R >>\nendobj\n";
-    write(dict);
     pages_.push_back(page_object);
+    if (!compressor_) compressor_ = std::make_unique<Compressor>();
+    pending_.push_back({content, page_object, std::move(dict), compressor_->submit(std::move(c))});
+    // A few pages may wait for their content; more would only hold memory.
+    write_pending(8);
 }
 
 void NativePdfWriter::write_font(Font& f) {
@@ -411,6 +499,7 @@ void NativePdfWriter::write_font(Font& f) {
 }
 
 void NativePdfWriter::finish() {
+    if (compressor_) write_pending(0);
     for (auto& [key, f] : fonts_) write_font(*f);
 
     QByteArray resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";

@@ -3,7 +3,8 @@
 // becomes glyph runs of the font files that fontconfig finds for the families (TrueType), embedded
 // at the end as subsets made by HarfBuzz with their glyph numbers kept, so each page's content is
 // written and forgotten as soon as the page is done. Text widths come from the same files'
-// advance widths. UI thread only.
+// advance widths. UI thread only (page contents are compressed on a worker thread of the
+// writer's own, and written in page order).
 
 #include <QByteArray>
 #include <QIODevice>
@@ -38,6 +39,16 @@ class NativePdfWriter {
 
   private:
     struct Font;
+    class Compressor;
+    // A page whose content is being compressed: written once the content is ready.
+    struct PendingPage {
+        int content = 0, page_object = 0;
+        QByteArray dictionary;  // the page object's dictionary
+        std::size_t job = 0;
+    };
+    // Writes the pending pages in order: those whose content is ready, and as many more (waiting
+    // for them) as leave at most `max_waiting` pending.
+    void write_pending(std::size_t max_waiting);
     struct Picture {
         int object = 0;
         QByteArray name;
@@ -65,6 +76,8 @@ class NativePdfWriter {
     std::map<qint64, Picture> pictures_;  // by QImage::cacheKey()
     std::vector<Picture> picture_order_;  // as first used, for a stable resource dictionary
     int font_count_ = 0;
+    std::unique_ptr<Compressor> compressor_;
+    std::vector<PendingPage> pending_;  // in page order
 };
 
 }  // namespace shipmap::reportengine::detail
