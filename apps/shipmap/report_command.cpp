@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDate>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -80,6 +81,10 @@ ReportOptions parse(const Args& args) {
         r.date_filter = false;
     } else if (!o.from_given || !o.to_given) {
         throw std::invalid_argument("give --from and --to, or --no-date-filter");
+    } else {
+        for (const QString& day : {r.from, r.to})
+            if (!QDate::fromString(day, "dd/MM/yyyy").isValid())
+                throw std::invalid_argument("a slaughter date is a day as DD/MM/YYYY, not \"" + day.toStdString() + "\"");
     }
     return o;
 }
@@ -98,14 +103,15 @@ private:
 struct Session {
     Session(const ReportOptions& o, const std::string& pass) {
         plantdb::register_plant_driver();
-        session::Global_Library = new session::TGlobal_Library(nullptr);
-        db::Connection& c = session::Global_Library->DBXConnection;
+        auto library = std::make_unique<session::TGlobal_Library>(nullptr);
+        db::Connection& c = library->DBXConnection;
         c.set_driver_id(plantdb::kPlantDriverId);
         c.params().set(db::kDatabase, o.db);
         c.params().set(db::kUserName, o.user);
         c.params().set(db::kPassword, pass);
         if (!o.company.empty()) c.params().set(session::kDefaultCompanySetting, o.company);
         c.open();
+        session::Global_Library = library.release();
     }
     ~Session() {
         delete session::Global_Library;

@@ -33,7 +33,8 @@ struct PdfOptions {
     QString title;  // empty: the report's document name
     QString creator = QStringLiteral("shipmap");
     int resolution = 1200;  // Painter backend: device units per inch of the page content
-    // Called after each page with the pages written so far; returning false cancels the run.
+    // Called after each page with the pages laid out so far (the last few may still be on their
+    // way to the file); returning false cancels the run.
     std::function<bool(int pages_written)> progress;
 };
 

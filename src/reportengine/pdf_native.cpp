@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <system_error>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -48,12 +50,15 @@ void number(QByteArray& out, double v) {
         out.append(p, end - p);
         return;
     }
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, scaled / 1000, std::chars_format::fixed, 3);
-    char* end = res.ptr;
-    while (end > buf && end[-1] == '0') --end;
-    if (end > buf && end[-1] == '.') --end;
-    out.append(buf, end - buf);
+    // Far beyond any page: whole numbers (a PDF number has no exponent); nothing for NaN.
+    char buf[400];
+    const double whole = std::isfinite(v) ? std::round(v) : 0.0;
+    const auto res = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
+    if (res.ec != std::errc()) {
+        out.append('0');
+        return;
+    }
+    out.append(buf, res.ptr - buf);
 }
 
 void colour(QByteArray& out, const QColor& c, const char* op) {
@@ -149,28 +154,28 @@ class NativePdfWriter::Compressor {
 
     std::size_t submit(QByteArray data) {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({std::move(data), {}, false});
+        jobs_.push_back({std::move(data), {}, false, nullptr});
         wake_.notify_all();
         return first_ + jobs_.size() - 1;
     }
-    bool ready(std::size_t job) {
-        std::lock_guard lock(mutex_);
-        return jobs_[job - first_].done;
-    }
-    // The compressed bytes of the oldest job, waiting for them when needed.
+    // The compressed bytes of the oldest job, waiting for them when needed. Rethrows what the
+    // compression threw.
     QByteArray take(std::size_t job) {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return jobs_[job - first_].done; });
-        QByteArray out = std::move(jobs_.front().result);
+        Job taken = std::move(jobs_.front());
         jobs_.pop_front();
         ++first_;
-        return out;
+        lock.unlock();
+        if (taken.error) std::rethrow_exception(taken.error);
+        return std::move(taken.result);
     }
 
   private:
     struct Job {
         QByteArray data, result;
         bool done;
+        std::exception_ptr error;
     };
     void run() {
         std::unique_lock lock(mutex_);
@@ -179,13 +184,21 @@ class NativePdfWriter::Compressor {
             wake_.wait(lock, [&] { return stop_ || next < first_ + jobs_.size(); });
             if (stop_) return;
             if (next < first_) next = first_;
-            Job& job = jobs_[next - first_];
-            QByteArray data = std::move(job.data);
+            QByteArray data = std::move(jobs_[next - first_].data);
             lock.unlock();
-            QByteArray result = qCompress(data, 1).mid(4);  // zlib stream without Qt's length prefix
+            QByteArray result;
+            std::exception_ptr error;
+            try {
+                result = qCompress(data, 1);
+                if (result.size() <= 4) throw std::runtime_error("cannot compress a page of the PDF");
+                result = result.mid(4);  // the zlib stream without Qt's length prefix
+            } catch (...) {
+                error = std::current_exception();
+            }
             lock.lock();
             Job& same = jobs_[next - first_];  // the deque may have grown, not shrunk past it
             same.result = std::move(result);
+            same.error = error;
             same.done = true;
             ++next;
             done_.notify_all();
@@ -212,10 +225,12 @@ NativePdfWriter::NativePdfWriter(QIODevice& out, NativePdfInfo info)
 NativePdfWriter::~NativePdfWriter() = default;
 
 void NativePdfWriter::write_pending(std::size_t max_waiting) {
+    // By count only, never by how far the worker has got: the file's object order stays the same
+    // from run to run.
     std::size_t written = 0;
     for (; written < pending_.size(); ++written) {
         const PendingPage& p = pending_[written];
-        if (pending_.size() - written <= max_waiting && !compressor_->ready(p.job)) break;
+        if (pending_.size() - written <= max_waiting) break;
         const QByteArray body = compressor_->take(p.job);
         begin_object(p.content);
         write("<< /Length " + QByteArray::number(body.size()) + " /Filter /FlateDecode >>\nstream\n");

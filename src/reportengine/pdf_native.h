@@ -2,7 +2,7 @@
 // Private to the engine: a PDF writer that turns the page model straight into PDF objects. Text
 // becomes glyph runs of the font files that fontconfig finds for the families (TrueType), embedded
 // at the end as subsets made by HarfBuzz with their glyph numbers kept, so each page's content is
-// written and forgotten as soon as the page is done. Text widths come from the same files'
+// written and forgotten soon after the page is done (at most nine pages wait for compression). Text widths come from the same files'
 // advance widths. UI thread only (page contents are compressed on a worker thread of the
 // writer's own, and written in page order).
 
@@ -46,8 +46,8 @@ class NativePdfWriter {
         QByteArray dictionary;  // the page object's dictionary
         std::size_t job = 0;
     };
-    // Writes the pending pages in order: those whose content is ready, and as many more (waiting
-    // for them) as leave at most `max_waiting` pending.
+    // Writes the oldest pending pages, in order (waiting for their contents), until at most
+    // `max_waiting` are left.
     void write_pending(std::size_t max_waiting);
     struct Picture {
         int object = 0;

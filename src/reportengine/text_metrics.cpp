@@ -118,6 +118,8 @@ QString elide_text(const FontSpec& font, const QString& text, double width_mm) {
         else
             too_long = mid;
     }
+    // Never half of a character outside the Basic Multilingual Plane.
+    if (fits > 0 && text[fits - 1].isHighSurrogate()) --fits;
     return text.left(fits).trimmed() + ellipsis;
 }
 

@@ -70,6 +70,8 @@ check "no dates and no packing list gives status 2" test $? -eq 2
 "${R[@]}" --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
 check "missing dates are a usage error" test $? -eq 2
 check "the usage error names the options" grep -q -- '--no-date-filter' "$WORK/err.txt"
+"${R[@]}" --from 31/02/2026 --to 01/12/2026 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
+check "a day that does not exist is a usage error" test $? -eq 2
 SHIPMAP_PASSWORD=wrong "${R[@]}" --from 30/11/2026 --to 01/12/2026 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
 check "report with a wrong password gives status 1" test $? -eq 1
 check "a refused or failed run leaves no file" test ! -e "$WORK/none.pdf"

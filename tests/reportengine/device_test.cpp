@@ -136,7 +136,14 @@ TEST_P(PdfBackends, DeterministicOutputIsByteIdentical) {
     options.deterministic = true;
     QByteArray first;
     for (int run = 0; run < 2; ++run) {
-        testing::SampleReport sample(2, 30);
+        // Enough pages that some wait for compression when a second picture first appears, in
+        // the summary on the last page.
+        testing::SampleReport sample(2, 300);
+        auto& late = sample.report.summary.add<Image>();
+        late.frame = {150, 0, 20, 10};
+        QImage red(8, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        late.picture = red;
         const QString path = dir.filePath(QString("run%1.pdf").arg(run));
         ASSERT_EQ(write_pdf(sample.report, path, options), PdfResult::Written);
         QFile f(path);
