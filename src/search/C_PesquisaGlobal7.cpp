@@ -22,21 +22,8 @@ namespace shipmap::search {
 TF_PesquisaGlobal7* F_PesquisaGlobal7 = nullptr;
 
 TF_PesquisaGlobal7::TF_PesquisaGlobal7(QObject* owner) : QDialog(nullptr) {
-    if (!session::Global_Library)
-        throw std::runtime_error("the search dialog needs the session module's connection");
-    setObjectName("F_PesquisaGlobal7");
-    setWindowTitle("Pesquisa ");
-    resize(506, 360);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    setFont(f);
-    own_by(this, owner);
-
+    QVBoxLayout* form = begin_search_dialog(this, "F_PesquisaGlobal7", 506, 360, owner);
     query = std::make_unique<db::Query>(session::Global_Library->DBXConnection);
-
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
 
     ToolStrip strip = build_tool_strip(this);
     Panel_ToolBar = strip.Panel_ToolBar;
@@ -56,34 +43,16 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QObject* owner) : QDialog(nullptr) {
     auto* bar = new QVBoxLayout(Panel1);
     bar->setContentsMargins(4, 3, 4, 2);
     bar->setSpacing(2);
-    auto* fields = new QHBoxLayout;
-    fields->setSpacing(3);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName("ComboBox1");
-    ComboBox1->setFixedWidth(145);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName("ComboBox2");
-    ComboBox2->setFixedWidth(81);
-    ComboBox2->addItems(operator_names());
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName("Word_Search");
-    Word_Search->setFixedWidth(196);
-    fields->addWidget(ComboBox1);
-    fields->addWidget(ComboBox2);
-    fields->addWidget(Word_Search);
-    fields->addStretch();
-    bar->addLayout(fields);
+    const SearchRow row = build_search_row(Panel1);
+    ComboBox1 = row.ComboBox1;
+    ComboBox2 = row.ComboBox2;
+    Word_Search = row.Word_Search;
+    bar->addLayout(row.layout);
     auto* rule = new QHBoxLayout;
-    RadioMaiuscula = new QRadioButton(QString::fromUtf8("&Maiúsculas"), Panel1);
-    RadioMaiuscula->setObjectName("RadioMaiuscula");
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new QRadioButton(QString::fromUtf8("Mi&núsculas"), Panel1);
-    RadioMinuscula->setObjectName("RadioMinuscula");
-    RadioIdentico = new QRadioButton(QString::fromUtf8("&Idêntico"), Panel1);
-    RadioIdentico->setObjectName("RadioIdentico");
-    rule->addWidget(RadioMaiuscula);
-    rule->addWidget(RadioMinuscula);
-    rule->addWidget(RadioIdentico);
+    const CaseRadios radios = build_case_radios(Panel1, rule);
+    RadioMaiuscula = radios.RadioMaiuscula;
+    RadioMinuscula = radios.RadioMinuscula;
+    RadioIdentico = radios.RadioIdentico;
     rule->addStretch();
     bar->addLayout(rule);
     form->addWidget(Panel1);
@@ -135,13 +104,7 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QObject* owner) : QDialog(nullptr) {
             bind(&TF_PesquisaGlobal7::DBGrid1DblClick));
     connect(titles, &QHeaderView::sectionClicked, this,
             [this](int column) { ui::run_handler(this, [&] { DBGrid1TitleClick(column); }); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && cdsMain.active() &&
-                    current.row() < cdsMain.record_count() &&
-                    cdsMain.record_no() != current.row() + 1)
-                    cdsMain.move_to(current.row() + 1);
-            });
+    follow_grid_row(DBGrid1, cdsMain);
 
     setTabOrder(Word_Search, ComboBox1);
     setTabOrder(ComboBox1, ComboBox2);

@@ -70,21 +70,8 @@ QToolButton* mark_button(QWidget* parent, const char* name, const QString& hint,
 }  // namespace
 
 TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QObject* owner) : QDialog(nullptr) {
-    if (!session::Global_Library)
-        throw std::runtime_error("the search dialog needs the session module's connection");
-    setObjectName("F_PesquisaGlobal7Report");
-    setWindowTitle("Pesquisa ");
-    resize(526, 380);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    setFont(f);
-    own_by(this, owner);
-
+    QVBoxLayout* form = begin_search_dialog(this, "F_PesquisaGlobal7Report", 526, 380, owner);
     query = std::make_unique<db::Query>(session::Global_Library->DBXConnection);
-
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
 
     ToolStrip strip = build_tool_strip(this);
     Panel_ToolBar = strip.Panel_ToolBar;
@@ -108,23 +95,11 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QObject* owner) : QDialog(nul
     auto* left = new QVBoxLayout(Panel5);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(2);
-    auto* fields = new QHBoxLayout;
-    fields->setSpacing(3);
-    ComboBox1 = new QComboBox(Panel5);
-    ComboBox1->setObjectName("ComboBox1");
-    ComboBox1->setFixedWidth(145);
-    ComboBox2 = new QComboBox(Panel5);
-    ComboBox2->setObjectName("ComboBox2");
-    ComboBox2->setFixedWidth(81);
-    ComboBox2->addItems(operator_names());
-    Word_Search = new QLineEdit(Panel5);
-    Word_Search->setObjectName("Word_Search");
-    Word_Search->setFixedWidth(196);
-    fields->addWidget(ComboBox1);
-    fields->addWidget(ComboBox2);
-    fields->addWidget(Word_Search);
-    fields->addStretch();
-    left->addLayout(fields);
+    const SearchRow row = build_search_row(Panel5);
+    ComboBox1 = row.ComboBox1;
+    ComboBox2 = row.ComboBox2;
+    Word_Search = row.Word_Search;
+    left->addLayout(row.layout);
     pnlAtivo = panel(Panel5, "pnlAtivo");
     auto* situation = new QHBoxLayout(pnlAtivo);
     situation->setContentsMargins(0, 0, 0, 0);
@@ -144,16 +119,10 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QObject* owner) : QDialog(nul
     auto* rule = new QVBoxLayout(Panel3);
     rule->setContentsMargins(0, 0, 0, 0);
     rule->setSpacing(0);
-    RadioMaiuscula = new QRadioButton(QString::fromUtf8("&Maiúsculas"), Panel3);
-    RadioMaiuscula->setObjectName("RadioMaiuscula");
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new QRadioButton(QString::fromUtf8("Mi&núsculas"), Panel3);
-    RadioMinuscula->setObjectName("RadioMinuscula");
-    RadioIdentico = new QRadioButton(QString::fromUtf8("&Idêntico"), Panel3);
-    RadioIdentico->setObjectName("RadioIdentico");
-    rule->addWidget(RadioMaiuscula);
-    rule->addWidget(RadioMinuscula);
-    rule->addWidget(RadioIdentico);
+    const CaseRadios radios = build_case_radios(Panel3, rule);
+    RadioMaiuscula = radios.RadioMaiuscula;
+    RadioMinuscula = radios.RadioMinuscula;
+    RadioIdentico = radios.RadioIdentico;
     bar->addWidget(Panel3);
     form->addWidget(Panel1);
 
@@ -236,14 +205,7 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QObject* owner) : QDialog(nul
             bind(&TF_PesquisaGlobal7Report::b_DesmarcarTodosClick));
     connect(b_InverterSelecao, &QToolButton::clicked, this,
             bind(&TF_PesquisaGlobal7Report::b_InverterSelecaoClick));
-    // The table's current row follows the grid's.
-    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && cdsMain.active() &&
-                    current.row() < cdsMain.record_count() &&
-                    cdsMain.record_no() != current.row() + 1)
-                    cdsMain.move_to(current.row() + 1);
-            });
+    follow_grid_row(cxGrid1, cdsMain);
 
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, Word_Search);

@@ -2,18 +2,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+
 #include <stdexcept>
 
+#include "session/U_Global_Library.h"
 #include "ui/messages.h"
 
 namespace shipmap::search {
@@ -445,6 +452,67 @@ SearchMenus make_search_menus(QWidget* dialog, QWidget* grid, QWidget* search_bo
     keys->add_local(search_box, m.PopupMenu2);
     keys->add_window(m.PopupMenu1);
     return m;
+}
+
+SearchRow build_search_row(QWidget* parent) {
+    SearchRow r{};
+    r.layout = new QHBoxLayout;
+    r.layout->setSpacing(3);
+    r.ComboBox1 = new QComboBox(parent);
+    r.ComboBox1->setObjectName("ComboBox1");
+    r.ComboBox1->setFixedWidth(145);
+    r.ComboBox2 = new QComboBox(parent);
+    r.ComboBox2->setObjectName("ComboBox2");
+    r.ComboBox2->setFixedWidth(81);
+    r.ComboBox2->addItems(operator_names());
+    r.Word_Search = new QLineEdit(parent);
+    r.Word_Search->setObjectName("Word_Search");
+    r.Word_Search->setFixedWidth(196);
+    r.layout->addWidget(r.ComboBox1);
+    r.layout->addWidget(r.ComboBox2);
+    r.layout->addWidget(r.Word_Search);
+    r.layout->addStretch();
+    return r;
+}
+
+CaseRadios build_case_radios(QWidget* parent, QBoxLayout* into) {
+    CaseRadios c{};
+    c.RadioMaiuscula = new QRadioButton(QString::fromUtf8("&Maiúsculas"), parent);
+    c.RadioMaiuscula->setObjectName("RadioMaiuscula");
+    c.RadioMaiuscula->setChecked(true);
+    c.RadioMinuscula = new QRadioButton(QString::fromUtf8("Mi&núsculas"), parent);
+    c.RadioMinuscula->setObjectName("RadioMinuscula");
+    c.RadioIdentico = new QRadioButton(QString::fromUtf8("&Idêntico"), parent);
+    c.RadioIdentico->setObjectName("RadioIdentico");
+    into->addWidget(c.RadioMaiuscula);
+    into->addWidget(c.RadioMinuscula);
+    into->addWidget(c.RadioIdentico);
+    return c;
+}
+
+void follow_grid_row(QTableView* grid, db::MemTable& table) {
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
+                     [&table](const QModelIndex& current) {
+                         if (current.isValid() && table.active() && current.row() < table.record_count() &&
+                             table.record_no() != current.row() + 1)
+                             table.move_to(current.row() + 1);
+                     });
+}
+
+QVBoxLayout* begin_search_dialog(QWidget* dialog, const char* name, int width, int height, QObject* owner) {
+    if (!session::Global_Library)
+        throw std::runtime_error("the search dialog needs the session module's connection");
+    dialog->setObjectName(name);
+    dialog->setWindowTitle("Pesquisa ");
+    dialog->resize(width, height);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    dialog->setFont(f);
+    own_by(dialog, owner);
+    auto* form = new QVBoxLayout(dialog);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(0);
+    return form;
 }
 
 }  // namespace shipmap::search

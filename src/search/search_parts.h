@@ -23,9 +23,15 @@
 #include "db/query.h"
 
 class QAction;
+class QBoxLayout;
+class QComboBox;
 class QFrame;
+class QHBoxLayout;
+class QLineEdit;
+class QRadioButton;
 class QMenu;
 class QTableView;
+class QVBoxLayout;
 class QToolBar;
 
 namespace shipmap::search {
@@ -199,6 +205,34 @@ struct SearchMenus {
     QAction* Localizar1;
 };
 SearchMenus make_search_menus(QWidget* dialog, QWidget* grid, QWidget* search_box);
+
+// The search row both dialogs have: the column list (145 pixels), the operator list (81 pixels,
+// the operators) and the search box (196 pixels), children of `parent`, in `layout`.
+struct SearchRow {
+    QComboBox* ComboBox1;
+    QComboBox* ComboBox2;
+    QLineEdit* Word_Search;
+    QHBoxLayout* layout;
+};
+SearchRow build_search_row(QWidget* parent);
+
+// The case rule's three radio buttons ("&Maiúsculas" checked, "Mi&núsculas", "&Idêntico"),
+// children of `parent`, added to `into`.
+struct CaseRadios {
+    QRadioButton* RadioMaiuscula;
+    QRadioButton* RadioMinuscula;
+    QRadioButton* RadioIdentico;
+};
+CaseRadios build_case_radios(QWidget* parent, QBoxLayout* into);
+
+// Keeps `table`'s current record on `grid`'s current row (while the table is open).
+void follow_grid_row(QTableView* grid, db::MemTable& table);
+
+// The start both dialogs' constructors share: checks that the session module is loaded (throws
+// std::runtime_error otherwise), names the window, titles it "Pesquisa ", sizes it, gives it the
+// 8-point "MS Sans Serif" font, has it deleted with `owner` (see own_by), and returns its
+// top-to-bottom layout without margins.
+QVBoxLayout* begin_search_dialog(QWidget* dialog, const char* name, int width, int height, QObject* owner);
 
 // Deletes `dialog` together with `owner` (the application object): a child of the owner that
 // deletes the dialog when it goes. Deleting the dialog first deletes that child too.
