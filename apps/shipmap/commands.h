@@ -2,6 +2,7 @@
 // The subcommands of the `shipmap` command line. Each returns the process exit status and writes
 // errors to `err`.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ int report(const Args& args, std::ostream& out, std::ostream& err);
 
 // The password from SHIPMAP_PASSWORD, else asked on the terminal without echo.
 std::string password();
+
+// The value that follows the option args[i]; moves i onto it. Throws std::invalid_argument
+// ("OPTION needs a value") when there is none.
+const std::string& option_value(const Args& args, std::size_t& i);
+// `text` as a whole number (a sign allowed). Throws std::invalid_argument naming `option`.
+std::int64_t whole_number(const std::string& option, const std::string& text);
 
 // One CSV field as RFC 4180 writes it: quoted when it holds a comma, a quote, CR or LF.
 std::string csv_field(const std::string& text);

@@ -29,15 +29,10 @@ struct ReportOptions {
     bool line_given = false, from_given = false, to_given = false, no_date_filter = false;
 };
 
-long long whole_number(const std::string& option, const std::string& text) {
-    std::size_t used = 0;
-    long long v = 0;
-    try {
-        v = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || used == 0 || v < 0) throw std::invalid_argument(option + " needs a whole number, not \"" + text + "\"");
+// A code or key: a whole number, not negative.
+long long code(const std::string& option, const std::string& text) {
+    const std::int64_t v = whole_number(option, text);
+    if (v < 0) throw std::invalid_argument(option + " needs a whole number, not \"" + text + "\"");
     return v;
 }
 
@@ -46,20 +41,17 @@ ReportOptions parse(const Args& args) {
     sq::BatchRequest& r = o.request;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string& { return option_value(args, i); };
         if (a == "--db") o.db = value();
         else if (a == "--user") o.user = value();
         else if (a == "--company") o.company = value();
-        else if (a == "--line") r.line = static_cast<double>(whole_number(a, value())), o.line_given = true;
+        else if (a == "--line") r.line = static_cast<double>(code(a, value())), o.line_given = true;
         else if (a == "--from") r.from = QString::fromStdString(value()), o.from_given = true;
         else if (a == "--to") r.to = QString::fromStdString(value()), o.to_given = true;
         else if (a == "--no-date-filter") o.no_date_filter = true;
-        else if (a == "--family") r.family = whole_number(a, value());
-        else if (a == "--qualification") r.qualification = whole_number(a, value());
-        else if (a == "--packing-list") r.packing_list = whole_number(a, value());
+        else if (a == "--family") r.family = code(a, value());
+        else if (a == "--qualification") r.qualification = code(a, value());
+        else if (a == "--packing-list") r.packing_list = code(a, value());
         else if (a == "--view") {
             const std::string& v = value();
             if (v == "product") r.view = sq::View::Product;

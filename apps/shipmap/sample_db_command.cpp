@@ -16,18 +16,6 @@ namespace shipmap::cli {
 
 namespace {
 
-std::int64_t parse_count(const std::string& option, const std::string& text) {
-    std::size_t used = 0;
-    long long v = 0;
-    try {
-        v = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || text.empty()) throw std::invalid_argument(option + " needs a whole number, not \"" + text + "\"");
-    return v;
-}
-
 void exec(sqlite3* db, const char* sql) {
     char* msg = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
@@ -62,13 +50,10 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
-            auto value = [&]() -> const std::string& {
-                if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-                return args[++i];
-            };
-            if (a == "--days") options.days = static_cast<int>(parse_count(a, value()));
-            else if (a == "--heads-per-day") options.heads_per_day = static_cast<int>(parse_count(a, value()));
-            else if (a == "--seed") options.seed = static_cast<std::uint64_t>(parse_count(a, value()));
+            auto value = [&]() -> const std::string& { return option_value(args, i); };
+            if (a == "--days") options.days = static_cast<int>(whole_number(a, value()));
+            else if (a == "--heads-per-day") options.heads_per_day = static_cast<int>(whole_number(a, value()));
+            else if (a == "--seed") options.seed = static_cast<std::uint64_t>(whole_number(a, value()));
             else if (a == "--force") force = true;
             else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
             else if (file.empty()) file = a;

@@ -35,10 +35,7 @@ SqlOptions parse(const Args& args) {
     SqlOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string& { return option_value(args, i); };
         if (a == "--db") o.db = value();
         else if (a == "--user") o.user = value();
         else if (a == "--company") o.company = value();

@@ -1,0 +1,25 @@
+#include <stdexcept>
+
+#include "commands.h"
+
+namespace shipmap::cli {
+
+const std::string& option_value(const Args& args, std::size_t& i) {
+    if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a value");
+    return args[++i];
+}
+
+std::int64_t whole_number(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty())
+        throw std::invalid_argument(option + " needs a whole number, not \"" + text + "\"");
+    return v;
+}
+
+}  // namespace shipmap::cli
