@@ -3,22 +3,17 @@
 #include <QPaintDevice>
 #include <cmath>
 
+#include "reportengine/text_metrics.h"
+
 namespace shipmap::reportengine {
 
 PagePainter::PagePainter(QPainter& painter)
     : painter_(painter), px_per_mm_(painter.device()->logicalDpiX() / 25.4) {}
 
 const QFont& PagePainter::font(const FontSpec& spec) {
-    const auto key = std::make_tuple(spec.family, static_cast<int>(std::lround(spec.size_pt * 100)),
-                                     spec.bold, spec.italic);
+    const FontKey key = font_key(spec);
     auto it = fonts_.find(key);
-    if (it == fonts_.end()) {
-        QFont f(spec.family);
-        f.setPointSizeF(spec.size_pt);
-        f.setBold(spec.bold);
-        f.setItalic(spec.italic);
-        it = fonts_.emplace(key, f).first;
-    }
+    if (it == fonts_.end()) it = fonts_.emplace(key, qt_font(spec)).first;
     return it->second;
 }
 

@@ -1,6 +1,7 @@
 #include "reportengine/text_metrics.h"
 
 #include <QFont>
+#include <cmath>
 #include <QFontMetricsF>
 #include <QImage>
 #include <map>
@@ -16,7 +17,7 @@ constexpr double kDpi = 1200.0;
 
 struct Metrics {
     QImage device;
-    std::map<std::tuple<QString, int, bool, bool>, std::unique_ptr<QFontMetricsF>> cache;
+    std::map<FontKey, std::unique_ptr<QFontMetricsF>> cache;
     // The advance of each Latin-1 character, per font (filled when first needed).
     std::map<const QFontMetricsF*, std::vector<double>> latin1;
     // Widths measured lately, per font.
@@ -29,14 +30,10 @@ struct Metrics {
     }
 
     const QFontMetricsF& get(const FontSpec& spec) {
-        const auto key = std::make_tuple(spec.family, static_cast<int>(spec.size_pt * 100 + 0.5),
-                                         spec.bold, spec.italic);
+        const FontKey key = font_key(spec);
         auto it = cache.find(key);
         if (it == cache.end()) {
-            QFont font(spec.family);
-            font.setPointSizeF(spec.size_pt);
-            font.setBold(spec.bold);
-            font.setItalic(spec.italic);
+            QFont font = qt_font(spec);
             font.setHintingPreference(QFont::PreferNoHinting);
             it = cache.emplace(key, std::make_unique<QFontMetricsF>(font, &device)).first;
         }
@@ -52,6 +49,18 @@ Metrics& metrics() {
 constexpr double kPxToMm = 25.4 / kDpi;
 
 }  // namespace
+
+QFont qt_font(const FontSpec& spec) {
+    QFont f(spec.family);
+    f.setPointSizeF(spec.size_pt);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    return f;
+}
+
+FontKey font_key(const FontSpec& spec) {
+    return {spec.family, static_cast<int>(std::lround(spec.size_pt * 100)), spec.bold, spec.italic};
+}
 
 double text_width_mm(const FontSpec& font, const QString& text) {
     // Page headers measure the same texts on every page: recent widths are kept per font.

@@ -3,12 +3,21 @@
 // the widths do not depend on the screen and every device breaks lines and pages identically.
 // Needs a QGuiApplication. UI thread only.
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
+#include <tuple>
 
 #include "reportengine/layout.h"
 
 namespace shipmap::reportengine {
+
+// The Qt font of a spec: family, point size, bold, italic.
+QFont qt_font(const FontSpec& spec);
+// What tells two specs' fonts apart, for caches: family, size in hundredths of a point, bold,
+// italic.
+using FontKey = std::tuple<QString, int, bool, bool>;
+FontKey font_key(const FontSpec& spec);
 
 // The width of one line of `text` in millimetres.
 double text_width_mm(const FontSpec& font, const QString& text);
