@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "reports/shipping_quarters/statements.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "search_fixture.h"
@@ -17,26 +18,9 @@
 namespace shipmap::search {
 namespace {
 
-// The report screen's family and qualification lookups hand these texts over unchanged.
-const char* const kFamilia = R"(select *
-  from(
-      select codigo_familia  "Código" ,
-             descricao "Descrição",
-             ativo
-        from telva_pcp.familia
-        where referencia_rastreabilidade in (1,2,3)
-
-      union all
-
-      select 0 "Código"  ,
-             '<Todas>' descricao,
-             0 ativo
-       from dual
-      )
-   order by 1)";
-
-const char* const kHabilitacao =
-    R"( SELECT  ID_DESTINO_ABATE  "Código"      ,SIGLA||' - '||DESCRICAO "Descrição"    ,ATIVO                                    FROM TELVA_PEC.DESTINO_ABATE            UNION ALL                              SELECT  0 "Código"                             ,'< Todos >' "Descrição"               ,0 ATIVO                             FROM DUAL                              )";
+// The report screen's family and qualification lookups hand over these texts unchanged.
+const char* const kFamilia = reports::shipping_quarters::kSqlFamilia;
+const char* const kHabilitacao = reports::shipping_quarters::kSqlQualificationSearch;
 
 class Report : public SearchPlant {
   protected:
