@@ -6,7 +6,8 @@ SAMPLE_DB  ?= $(BUILD)/sample-plant.db
 CMAKE_GEN  := -G Ninja
 JOBS       ?= 2
 
-.PHONY: all deps build sample run report test golden bench clean
+.PHONY: all deps build sample run report test golden bench release-check clean
+RELEASEBUILD ?= build-release
 
 all: build
 
@@ -34,14 +35,14 @@ report: sample
 	  --line 1 --from 29/11/2026 --to 01/12/2026 --view product --out $(BUILD)/shipping-map.pdf
 
 test: deps
-	@cmake -S . -B $(TESTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSHIPMAP_TESTS=ON -DSHIPMAP_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(TESTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSHIPMAP_TESTS=ON -DSHIPMAP_SANITIZE=ON -DSHIPMAP_WERROR=ON >/dev/null
 	@cmake --build $(TESTBUILD) -j $(JOBS)
 	@cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Rewrites the golden text dumps of the printed views (tests/reports/shipping_quarters/golden)
 # after a deliberate change of the layout; review the difference before committing it.
 golden: deps
-	@cmake -S . -B $(TESTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSHIPMAP_TESTS=ON -DSHIPMAP_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(TESTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSHIPMAP_TESTS=ON -DSHIPMAP_SANITIZE=ON -DSHIPMAP_WERROR=ON >/dev/null
 	@cmake --build $(TESTBUILD) -j $(JOBS) --target shipping_screen_test
 	@SHIPMAP_UPDATE_GOLDEN=1 QT_QPA_PLATFORM=offscreen $(TESTBUILD)/tests/reports/shipping_quarters/shipping_screen_test \
 	  --gtest_filter='PrintedMap.TextDumpsMatchTheGoldenFiles'
@@ -52,5 +53,11 @@ bench: deps
 	@cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $$(find $(BENCHBUILD) -name "*_bench" -type f -perm -u+x | sort); do echo "== $$(basename $$b)"; $$b || exit 1; done
 
+# Compiles everything, tests and benchmarks included, in the Release configuration with warnings as
+# errors: the optimiser finds warnings that the Debug build does not. Compile only; CI runs it.
+release-check: deps
+	@cmake -S . -B $(RELEASEBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSHIPMAP_TESTS=ON -DSHIPMAP_BENCH=ON -DSHIPMAP_WERROR=ON >/dev/null
+	@cmake --build $(RELEASEBUILD) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD)
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(RELEASEBUILD)
