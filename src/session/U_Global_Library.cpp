@@ -35,7 +35,9 @@ TGlobal_Library::~TGlobal_Library() {
 
 void TGlobal_Library::FormCreate() { SQLconectionThreads.close(); }
 
-void TGlobal_Library::DBXConnectionAfterConnect(db::Connection& sender) { after_connect_main(sender); }
+void TGlobal_Library::DBXConnectionAfterConnect(db::Connection& sender) {
+    after_connect_main(sender, selected_company_);
+}
 
 void TGlobal_Library::SQLconectionThreadsBeforeConnect(db::Connection& sender) {
     sender.params() = DBXConnection.params();
@@ -48,6 +50,7 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa) {
     q.set_sql("BEGIN TELVA.PKG_TELVA.SET_EMPRESA(:empresa); END;");
     q.param("empresa").set_float(codigo_empresa);
     q.execute();
+    selected_company_ = codigo_empresa;
 }
 
 std::string log_folder() {

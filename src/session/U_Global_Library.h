@@ -6,6 +6,7 @@
 // the library runs on its DBXConnection. User-interface thread only.
 
 #include <QObject>
+#include <optional>
 #include <string>
 
 #include "db/connection.h"
@@ -33,15 +34,19 @@ public:
     // Closes the second connection.
     void FormCreate();
     // Runs on every new physical connection of DBXConnection: enables the application role,
-    // sets the language settings, selects the company of "DEFAULT COMPANY" (0 when missing,
-    // empty or not a number). Each statement runs only when the one before succeeded; errors
+    // sets the language settings, selects the company that SetEmpresa selected last, else the
+    // company of "DEFAULT COMPANY" (0 when missing, empty or not a number). Each statement runs only when the one before succeeded; errors
     // propagate.
     void DBXConnectionAfterConnect(db::Connection& sender);
     // Replaces the second connection's settings with a copy of the main one's (driver too) and
     // sets "EnableBCD" to "False".
     void SQLconectionThreadsBeforeConnect(db::Connection& sender);
-    // Selects a company in the main connection; "DEFAULT COMPANY" stays as it is.
+    // Selects a company in the main connection; "DEFAULT COMPANY" stays as it is. Once the
+    // statement succeeded, every later physical connection (a reconnection) selects it too.
     void SetEmpresa(double codigo_empresa);
+    // Forgets the company SetEmpresa selected: new connection settings start again from their
+    // "DEFAULT COMPANY".
+    void ForgetSelectedCompany() { selected_company_.reset(); }
     // Appends to the daily log LogPDV/<Nome or "Notificacoes_">yymmdd.txt beside the host's
     // executable, in the workstation's 8-bit encoding with CR LF line ends:
     //   msg containing "INICIO" -> msg;  else containing "FIM" -> msg and an empty line;
@@ -49,6 +54,9 @@ public:
     // A folder that cannot be made is skipped silently; a file that cannot be opened or written
     // throws std::runtime_error.
     void SaveLog(const std::string& msg, const std::string& Nome);
+
+private:
+    std::optional<double> selected_company_;
 };
 
 // The instance, or nullptr before load and after LibExit.

@@ -15,7 +15,7 @@ void configure_main_connection(db::Connection& connection) {
     connection.set_fetch_rows(300);
     connection.set_auto_reconnect(true);
     connection.mapping_rules() = db::standard_mapping_rules();
-    connection.set_after_connect(after_connect_main);
+    connection.set_after_connect([](db::Connection& c) { after_connect_main(c); });
 }
 
 double default_company(const db::Settings& settings) {
@@ -31,13 +31,14 @@ double default_company(const db::Settings& settings) {
     return value;
 }
 
-void after_connect_main(db::Connection& connection) {
+void after_connect_main(db::Connection& connection, std::optional<double> selected_company) {
     db::Query q(connection);
     // The role password goes into the statement text only, as a quoted identifier so that no
     // character of the setting can change the statement; the text is dropped right after.
     const std::string password = core::role_password_setting();
     if (password.find_first_of("\"\r\n") != std::string::npos)
-        throw db::Error(0, "the role password setting holds a character a role password cannot hold");
+        throw db::Error(0, "A senha configurada para a função TELVA_USER (SHIPMAP_ROLE_PASSWORD ou role_password=) "
+                           "contém um caractere que uma senha de função não pode conter (aspas duplas ou quebra de linha).");
     q.set_sql("SET ROLE TELVA_USER IDENTIFIED BY \"" + password + "\"");
     try {
         q.execute();
@@ -49,7 +50,7 @@ void after_connect_main(db::Connection& connection) {
     q.set_sql("BEGIN TELVA.SET_NLS_PARAMETERS; END;");
     q.execute();
     q.set_sql("BEGIN TELVA.PKG_TELVA.SET_EMPRESA(:empresa); END;");
-    q.param("empresa").set_float(default_company(connection.params()));
+    q.param("empresa").set_float(selected_company.value_or(default_company(connection.params())));
     q.execute();
 }
 

@@ -7,10 +7,13 @@
 // after-connect event. after_connect_main() runs on every new physical connection:
 //   1. SET ROLE TELVA_USER IDENTIFIED BY "<the role password deployment setting>"
 //   2. BEGIN TELVA.SET_NLS_PARAMETERS; END;
-//   3. BEGIN TELVA.PKG_TELVA.SET_EMPRESA(:empresa); END;  with the "DEFAULT COMPANY" setting
+//   3. BEGIN TELVA.PKG_TELVA.SET_EMPRESA(:empresa); END;  with the "DEFAULT COMPANY" setting, or
+//      the company the host selected last when there is one (a reconnection must not fall back
+//      to the default company behind the host's back)
 // each only if the one before succeeded; errors propagate. The role password goes only into the
 // statement handed to the database and never into an error text.
 
+#include <optional>
 #include <string_view>
 
 #include "db/connection.h"
@@ -20,7 +23,7 @@ namespace shipmap::session {
 inline constexpr std::string_view kDefaultCompanySetting = "DEFAULT COMPANY";
 
 void configure_main_connection(db::Connection& connection);
-void after_connect_main(db::Connection& connection);
+void after_connect_main(db::Connection& connection, std::optional<double> selected_company = std::nullopt);
 
 // "DEFAULT COMPANY" read as a decimal number with the process-wide decimal separator; 0 when
 // the setting is missing, empty or not a number.

@@ -44,7 +44,8 @@ db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo, c
     q.open();
     if (q.eof()) return db::Value();
     const db::Value v = q.value(0);
-    if (v.is_null()) return db::Value();
+    // A found row whose value is NULL is found all the same: its text form is empty.
+    if (v.is_null()) return db::Value(std::string());
     return db::Value(db::text_form(v, q.fields()[0].spec.type));
 }
 

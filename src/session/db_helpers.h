@@ -20,7 +20,8 @@ std::unique_ptr<QImage> LogotipoEmpresa();
 
 // "SELECT <campo> FROM <tabela> WHERE <campo_chave> = :1", plus "AND (<condicao>)" when the
 // condition is not empty, with :1 bound to `valor` (a number as a float, anything else as text).
-// Returns the first row's first column as text (NULL stays NULL), or NULL when there is no row.
+// Returns the first row's first column in its text form (a NULL value as an empty text), or
+// NULL when there is no row.
 // Names are placed into the text unchanged: callers pass fixed names only. Errors propagate.
 db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo, const std::string& campo_chave,
                           const std::string& condicao, const db::Value& valor);

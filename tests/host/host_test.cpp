@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "db/query.h"
 #include "host/library_state.h"
@@ -93,6 +94,38 @@ TEST_F(Library, ConnectSelectsTheDefaultCompanyAndSetEmpresaChangesIt) {
     EXPECT_EQ(session::Global_Library->DBXConnection.params().get("DEFAULT COMPANY"), "2");  // unchanged
 }
 
+TEST_F(Library, TheHostsCompanySurvivesEveryReconnection) {
+    struct Case {
+        const char* default_company_line;
+        std::vector<double> set_empresa;
+        const char* expected;
+    } cases[] = {
+        {"DEFAULT COMPANY=1", {}, "1"},
+        {"DEFAULT COMPANY=1", {2}, "2"},
+        {"DEFAULT COMPANY=1", {2, 1}, "1"},
+        {"DEFAULT COMPANY=2", {3, 0}, "0"},
+        {"", {3}, "3"},
+        {"DEFAULT COMPANY=x", {}, "0"},
+    };
+    for (const Case& c : cases) {
+        DBSyncXE(settings(kUserPassword, c.default_company_line).c_str());
+        for (double company : c.set_empresa) SetEmpresa(company);
+        db::Connection& connection = session::Global_Library->DBXConnection;
+        for (int loss = 0; loss < 2; ++loss) {
+            const int before = connection.connect_count();
+            connection.inject_connection_loss();
+            EXPECT_EQ(company(), c.expected) << c.default_company_line << ", loss " << loss;
+            EXPECT_EQ(connection.connect_count(), before + 1) << "the loss must cause a reconnection";
+        }
+    }
+    // New connection settings start again from their own default company.
+    DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=2").c_str());
+    SetEmpresa(3);
+    DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=1").c_str());
+    session::Global_Library->DBXConnection.inject_connection_loss();
+    EXPECT_EQ(company(), "1");
+}
+
 TEST_F(Library, MissingDefaultCompanySelectsCompanyZero) {
     DBSyncXE(settings(kUserPassword).c_str());
     EXPECT_FALSE(session::Global_Library->DBXConnection.params().contains("DEFAULT COMPANY"));
@@ -105,9 +138,9 @@ TEST_F(Library, FailedConnectsLeaveTheConnectionClosedAndNameNoPassword) {
         std::string text;
         std::string must_contain;
     } cases[] = {
-        {"wrong password", settings("not-the-password"), "invalid username/password"},
+        {"wrong password", settings("not-the-password"), "nome do usuário/senha inválido"},
         {"no such server", "SERVER NAME=/nonexistent/plant.db\nUSER NAME=DEMO\nPASSWORD=not-the-password",
-         "not a plant database file"},
+         "não é um arquivo de banco de dados da fábrica"},
     };
     for (const Case& c : cases) {
         try {

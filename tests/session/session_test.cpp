@@ -67,6 +67,9 @@ protected:
         plant = new testing::TestPlant(kUserPassword, kRolePassword, 1, 4);
         // A company whose logo is not an image.
         plant->exec("INSERT INTO \"TELVA_FIS.EMPRESA\" (CODIGO_EMPRESA, LOGOTIPO) VALUES (77, x'00112233');");
+        // A family that exists without a description or a group.
+        plant->exec("INSERT INTO \"TELVA_PCP.FAMILIA\" (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, REFERENCIA_RASTREABILIDADE, "
+                    "ATIVO) VALUES (9901, 9901, NULL, NULL, 1);");
     }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
@@ -121,6 +124,10 @@ TEST_F(Helpers, SingleValueLookupGivesTheFirstRowAsTextOrNull) {
                                            db::Value(BuscaValorCampo("TELVA_VEN.ROMANEIO", "MIN(SEQUENCIAL_ROMANEIO)",
                                                                      "1", "", db::Value(1.0)).as_text()));
     EXPECT_TRUE(std::regex_match(date.as_text(), std::regex(R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)"))) << date.as_text();
+    // A row found with a NULL value is found: its text form is empty, not null.
+    const db::Value empty = BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(9901.0));
+    ASSERT_TRUE(empty.is_text());
+    EXPECT_EQ(empty.as_text(), "");
     // Two rows match: the first the database delivers.
     const db::Value first = BuscaValorCampo("TELVA_PEC.REGISTRO_ABATE", "ID_REGISTRO_ABATE", "1", "", db::Value(1.0));
     EXPECT_FALSE(first.is_null());

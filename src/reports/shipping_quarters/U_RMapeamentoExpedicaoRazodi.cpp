@@ -241,6 +241,8 @@ void TF_RMapeamentoExpedicaoRazodi::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
         ui::run_handler(this, [&] { FormShow(this); });
+        // The user starts with the first filter, the production line.
+        DBLookupComboBoxLinha->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -490,7 +492,9 @@ reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
     if (family != 0) {
         const db::Value group = session::BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
                                                          "codigo_familia", "", db::Value(static_cast<double>(family)));
-        if (!group.is_null()) referencia_rastreabilidade = static_cast<std::int32_t>(group.as_int());
+        // A family without a group (an empty text) is no group in a family: every group.
+        if (!group.is_null())
+            referencia_rastreabilidade = group.as_text().empty() ? 0 : static_cast<std::int32_t>(group.as_int());
     } else {
         referencia_rastreabilidade = 0;
     }
