@@ -1,6 +1,8 @@
 #include <termios.h>
 
 #include <cctype>
+#include <charconv>
+#include <optional>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,22 +45,27 @@ SqlOptions parse(const Args& args) {
         else if (a == "--set") {
             const std::string& v = value();
             const auto eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) throw std::invalid_argument("--set needs NAME=VALUE, not \"" + v + "\"");
+            if (eq == std::string::npos || eq == 0) throw std::invalid_argument("--set precisa de NAME=VALUE, não \"" + v + "\"");
             o.binds.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (!a.empty() && a[0] == '-' && a != "-") throw std::invalid_argument("unknown option " + a);
+        } else if (!a.empty() && a[0] == '-' && a != "-") throw std::invalid_argument("opção desconhecida " + a);
         else if (o.file.empty()) o.file = a;
-        else throw std::invalid_argument("more than one SQLFILE given");
+        else throw std::invalid_argument("mais de um SQLFILE informado");
     }
-    if (!o.explain && (o.db.empty() || o.user.empty())) throw std::invalid_argument("--db and --user are required");
+    if (!o.explain && (o.db.empty() || o.user.empty())) throw std::invalid_argument("--db e --user são obrigatórios");
     return o;
 }
 
-bool is_number(const std::string& text) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && text.find_first_of("0123456789") != std::string::npos &&
-           text.find_first_of("xXnN") == std::string::npos;  // no hex, inf or nan
+// A number in the C form (12, -12.5, +3, 1e3), read whatever the C library's locale is.
+std::optional<double> read_number(const std::string& text) {
+    const std::size_t start = !text.empty() && text[0] == '+' ? 1 : 0;
+    if (text.find_first_of("0123456789") == std::string::npos ||
+        text.find_first_of("xXnN") != std::string::npos ||  // no hex, inf or nan
+        (start == 1 && text.size() > 1 && text[1] == '-'))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 // VALUE forms: 12 or 12.5 (float), 'text' (text, '' inside for a quote), date:YYYY-MM-DD[ HH:MM:SS]
@@ -68,7 +75,7 @@ void bind(db::Param& p, const std::string& v) {
         p.set_null(db::FieldType::Text);
     } else if (v.rfind("date:", 0) == 0) {
         auto d = core::parse_iso_datetime(v.substr(5));
-        if (!d) throw std::invalid_argument("bad date \"" + v.substr(5) + "\" for :" + p.name() + " (use YYYY-MM-DD or YYYY-MM-DD HH:MM:SS)");
+        if (!d) throw std::invalid_argument("data inválida \"" + v.substr(5) + "\" para :" + p.name() + " (use YYYY-MM-DD ou YYYY-MM-DD HH:MM:SS)");
         p.set_datetime(*d);
     } else if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') {
         std::string text;
@@ -77,11 +84,11 @@ void bind(db::Param& p, const std::string& v) {
             if (v[i] == '\'' && i + 2 < v.size() && v[i + 1] == '\'') ++i;
         }
         p.set_text(text);
-    } else if (is_number(v)) {
-        p.set_float(std::strtod(v.c_str(), nullptr));
+    } else if (const std::optional<double> number = read_number(v)) {
+        p.set_float(*number);
     } else {
-        throw std::invalid_argument("cannot read the value \"" + v + "\" for :" + p.name() +
-                                    " (use 12, 12.5, 'text', date:YYYY-MM-DD or null)");
+        throw std::invalid_argument("não foi possível ler o valor \"" + v + "\" para :" + p.name() +
+                                    " (use 12, 12.5, 'texto', date:YYYY-MM-DD ou null)");
     }
 }
 
@@ -96,8 +103,8 @@ std::string csv_value(const db::Value& v, db::FieldType type) {
 std::string password() {
     if (const char* p = std::getenv("SHIPMAP_PASSWORD"); p && *p) return p;
     FILE* tty = std::fopen("/dev/tty", "r+");
-    if (!tty) throw std::runtime_error("no password: set SHIPMAP_PASSWORD or run on a terminal");
-    std::fputs("password: ", tty);
+    if (!tty) throw std::runtime_error("sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal");
+    std::fputs("senha: ", tty);
     std::fflush(tty);
     const int fd = fileno(tty);
     termios old{};
@@ -143,7 +150,7 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
             text = s.str();
         } else {
             std::ifstream f(o.file, std::ios::binary);
-            if (!f) throw std::runtime_error("cannot read " + o.file);
+            if (!f) throw std::runtime_error("não foi possível ler " + o.file);
             std::ostringstream s;
             s << f.rdbuf();
             text = s.str();
@@ -153,7 +160,7 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
 
         const db::oracle::Translation translation = db::oracle::translate(text);
         if (o.explain) {
-            if (translation.kind == db::oracle::StatementKind::SetRole) out << "-- SET ROLE " << translation.role << " (checked by the database)\n";
+            if (translation.kind == db::oracle::StatementKind::SetRole) out << "-- SET ROLE " << translation.role << " (verificado pelo banco de dados)\n";
             else out << translation.sql << "\n";
             return 0;
         }
@@ -172,7 +179,7 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
         q.set_sql(text);
         for (const auto& [name, value] : o.binds) {
             db::Param* p = q.find_param(name);
-            if (!p) throw std::invalid_argument("the statement has no parameter :" + name);
+            if (!p) throw std::invalid_argument("a instrução não tem o parâmetro :" + name);
             bind(*p, value);
         }
         if (translation.kind != db::oracle::StatementKind::Query) {

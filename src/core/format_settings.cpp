@@ -17,8 +17,11 @@ FormatSettings& format_settings() {
 void load_locale_format_settings() {
     const std::lconv* lc = std::localeconv();
     FormatSettings& s = format_settings();
-    if (lc && lc->decimal_point && lc->decimal_point[0]) s.decimal_separator = lc->decimal_point[0];
-    if (lc && lc->thousands_sep && lc->thousands_sep[0])
+    // A separator is one ASCII character here; a locale whose separator is longer (a narrow
+    // no-break space in UTF-8, say) keeps the other of '.' and ','.
+    const auto single = [](const char* text) { return text && text[0] && !text[1] && text[0] > 0; };
+    if (lc && single(lc->decimal_point)) s.decimal_separator = lc->decimal_point[0];
+    if (lc && single(lc->thousands_sep) && lc->thousands_sep[0] != s.decimal_separator)
         s.thousands_separator = lc->thousands_sep[0];
     else
         s.thousands_separator = s.decimal_separator == ',' ? '.' : ',';

@@ -6,8 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 #include "core/format_settings.h"
@@ -70,15 +69,19 @@ long double TNumEdit::TextToValue() const {
             has_separator = true;
         }
     }
-    long double v = std::strtold(digits.c_str(), nullptr);
+    // from_chars reads the C form whatever the C library's locale is (Qt sets it from the
+    // environment, so strtold would stop at a '.' under a comma locale).
+    long double v = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), v);
     if (digits != "0" && !t.isEmpty() && t.front() == QChar('-')) v = -v;
     return v;
 }
 
 QString TNumEdit::FixedText(long double x, bool separators) const {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%.*Lf", static_cast<int>(FDecimals), x);
-    QString s = QString::fromLatin1(buf);
+    // Fixed notation in the C form, locale-independent, then the process's separators.
+    char buf[8192];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, FDecimals);
+    QString s = ec == std::errc() ? QString::fromLatin1(buf, end - buf) : QStringLiteral("0");
     const qsizetype dot = s.indexOf('.');
     QString whole = dot >= 0 ? s.left(dot) : s;
     const QString fraction = dot >= 0 ? s.mid(dot + 1) : QString();

@@ -8,6 +8,10 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+
 #include "support/show_window.h"
 
 #include "core/format_settings.h"
@@ -106,6 +110,44 @@ TEST_F(NumEditTest, ReadsTheValueFromAnyText) {
     for (const Case& c : cases) {
         edit->setText(c.text);
         EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.value), 1e-9) << c.text;
+    }
+}
+
+// The box follows the program's format settings only. These cases also run with the C library
+// switched to a comma-decimal locale (Qt sets it from LANG as the application starts), which
+// must make no difference.
+TEST_F(NumEditTest, NumbersFollowTheFormatSettingsWhateverTheCLocale) {
+    if (const char* expected = std::getenv("SHIPMAP_TEST_COMMA_LOCALE")) {
+        // This run exists to prove the point: the C library really reads numbers with a comma.
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the locale " << expected << " is not in effect";
+    }
+    struct Case {
+        char decimal, thousands;
+        int decimals;
+        long double value;
+        const char* plain;    // the text SetValue writes
+        const char* display;  // the unfocused drawing
+        const char* typed;    // a text typed in the box
+        long double typed_value;
+    } cases[] = {
+        {',', '.', 2, 1234.5L, "1234,50", "1.234,50", "12,34", 12.34L},
+        {'.', ',', 2, 1234.5L, "1234.50", "1,234.50", "12.34", 12.34L},
+        {',', '.', 3, -9876543.125L, "-9876543,125", "-9.876.543,125", "-0,5", -0.5L},
+        {'.', ',', 0, 1234567.0L, "1234567", "1,234,567", "1,234", 1234.0L},
+        {',', '.', 2, 0.5L, "0,50", "0,50", ",5", 0.5L},
+    };
+    for (const Case& c : cases) {
+        core::format_settings().decimal_separator = c.decimal;
+        core::format_settings().thousands_separator = c.thousands;
+        edit->SetDecimals(static_cast<std::uint8_t>(c.decimals));
+        edit->SetValue(c.value);
+        EXPECT_EQ(edit->text(), QString(c.plain)) << c.plain;
+        EXPECT_EQ(edit->DisplayText(), QString(c.display)) << c.plain;
+        EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.value),
+                    std::pow(10.0, -c.decimals) / 2 + 1e-9)
+            << c.plain;
+        edit->setText(c.typed);
+        EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.typed_value), 1e-9) << c.typed;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "db/oracle/formats.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,8 @@ Decimal decimal_from(double v) {
     if (!std::isfinite(v) || v == 0) return d;
     d.negative = v < 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));  // d.dddddddddddddde±XX
+    // d.dddddddddddddde±XX, whatever the C library's locale
+    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 14).ptr = '\0';
     std::string mant;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
@@ -140,7 +142,9 @@ double decimal_value(const Decimal& d) {
     std::string s = d.negative ? "-" : "";
     s += d.int_digits.empty() ? "0" : d.int_digits;
     if (!d.frac_digits.empty()) s += "." + d.frac_digits;
-    return std::strtod(s.c_str(), nullptr);
+    double value = 0;
+    std::from_chars(s.data(), s.data() + s.size(), value);  // the C form, whatever the locale
+    return value;
 }
 
 namespace {

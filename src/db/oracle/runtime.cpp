@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -94,7 +95,10 @@ bool parse_number(std::string_view s, Number& out) {
         }
     }
     out.is_int = false;
-    out.d = std::strtod(t.c_str(), nullptr);
+    // from_chars reads the C form whatever the C library's locale; it takes no leading '+'.
+    const std::size_t start = !t.empty() && t[0] == '+' ? 1 : 0;
+    out.d = 0;
+    std::from_chars(t.data() + start, t.data() + t.size(), out.d);
     return true;
 }
 
@@ -112,7 +116,7 @@ std::optional<Number> number_of(sqlite3_context* ctx, sqlite3_value* v, bool* fa
             Number n;
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             if (!parse_number(p ? p : "", n)) {
-                sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+                sqlite3_result_error(ctx, "ORA-01722: número inválido", -1);
                 *failed = true;
                 return std::nullopt;
             }
@@ -340,14 +344,14 @@ void ora_to_char(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (auto dt = date_of(v)) {
             detail::DateFormat df;
             if (auto err = detail::parse_date_format(*model, df)) {
-                const std::string msg = "ORA-01821: date format not recognized: " + *err;
+                const std::string msg = "ORA-01821: formato de data não reconhecido: " + *err;
                 return sqlite3_result_error(ctx, msg.c_str(), -1);
             }
             return result_text(ctx, detail::format_date(*dt, df));
         }
     }
     if (!number_model) {
-        const std::string msg = "ORA-01481: invalid number format model '" + *model + "'";
+        const std::string msg = "ORA-01481: modelo de formato de número inválido '" + *model + "'";
         return sqlite3_result_error(ctx, msg.c_str(), -1);
     }
     bool failed = false;
@@ -362,12 +366,12 @@ void ora_to_date(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!t || !model) return sqlite3_result_null(ctx);
     detail::DateFormat df;
     if (auto err = detail::parse_date_format(*model, df)) {
-        const std::string msg = "ORA-01821: date format not recognized: " + *err;
+        const std::string msg = "ORA-01821: formato de data não reconhecido: " + *err;
         return sqlite3_result_error(ctx, msg.c_str(), -1);
     }
     DateTime dt;
     if (!detail::parse_date_with(*t, df, dt))
-        return sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
+        return sqlite3_result_error(ctx, "ORA-01861: o literal não corresponde à string de formato", -1);
     result_text(ctx, detail::datetime_text(dt));
 }
 
@@ -390,7 +394,7 @@ void round_or_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool t
             unit = *u;
             for (auto& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
-        if (!truncate) return sqlite3_result_error(ctx, "ROUND of a date is not supported", -1);
+        if (!truncate) return sqlite3_result_error(ctx, "ROUND de uma data não é suportado", -1);
         DateTime d = *dt;
         if (unit == "DD" || unit == "DDD" || unit == "J") {
             d.hour = d.minute = d.second = 0;
@@ -406,7 +410,7 @@ void round_or_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool t
         } else if (unit == "MI") {
             d.second = 0;
         } else {
-            return sqlite3_result_error(ctx, "ORA-01898: too many precision specifiers", -1);
+            return sqlite3_result_error(ctx, "ORA-01898: excesso de especificadores de precisão", -1);
         }
         return result_text(ctx, detail::datetime_text(d));
     }
@@ -456,8 +460,9 @@ void ora_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (escape) {
         const std::u32string e = decode(*escape);
         if (e.size() != 1)
-            return sqlite3_result_error(ctx, "ORA-01425: escape character must be one character",
-                                        -1);
+            return sqlite3_result_error(
+                ctx, "ORA-01425: o caractere de escape deve ser uma string de caracteres de tamanho 1",
+                -1);
         esc = e[0];
     }
     // Pattern elements: -1 any run, -2 one character, else a literal code point.
@@ -467,7 +472,7 @@ void ora_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (esc != 0 && p[i] == esc) {
             if (i + 1 >= p.size() || (p[i + 1] != '%' && p[i + 1] != '_' && p[i + 1] != esc))
                 return sqlite3_result_error(
-                    ctx, "ORA-01424: missing or illegal character following the escape character",
+                    ctx, "ORA-01424: caractere ausente ou inválido após o caractere de escape",
                     -1);
             pat.push_back(p[++i]);
         } else if (p[i] == '%') {
@@ -506,12 +511,12 @@ void add_sub(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
     const auto db = date_of(argv[1]);
     bool failed = false;
     if (da && db) {
-        if (!subtract) return sqlite3_result_error(ctx, "ORA-00975: date + date not allowed", -1);
+        if (!subtract) return sqlite3_result_error(ctx, "ORA-00975: data + data não permitida", -1);
         return result_number(ctx, detail::days_between(*da, *db));
     }
     if (da || db) {
         if (db && subtract)
-            return sqlite3_result_error(ctx, "ORA-00932: a date cannot be subtracted from a number",
+            return sqlite3_result_error(ctx, "ORA-00932: não é possível subtrair uma data de um número",
                                         -1);
         auto n = number_of(ctx, da ? argv[1] : argv[0], &failed);
         if (failed) return;
@@ -542,7 +547,7 @@ void ora_div(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (failed) return;
     if (!a || !b) return sqlite3_result_null(ctx);
     if (b->value() == 0)
-        return sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
+        return sqlite3_result_error(ctx, "ORA-01476: o divisor é igual a zero", -1);
     if (a->is_int && b->is_int && b->i != -1 && a->i % b->i == 0)
         return sqlite3_result_int64(ctx, a->i / b->i);
     sqlite3_result_double(ctx, a->value() / b->value());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <ostream>
 
 #include "sqlite_fixture.h"
@@ -207,6 +209,9 @@ const Case kCases[] = {
      .oracle = "SELECT TO_CHAR(NULL, '0000'), TO_CHAR(7, 'FM0000'), "
                "TO_CHAR(1234.5, 'FM9,999.00'), TO_CHAR(5, '9999') FROM DUAL",
      .rows = {"NULL|0007|1,234.50|    5"}},
+    {.name = "ToNumberReadsTheFullStop",
+     .oracle = "SELECT TO_NUMBER('1234.5') + 0.25, TO_NUMBER(' -0.125 '), TO_NUMBER('+2.5e3') FROM DUAL",
+     .rows = {"1234.75|-0.125|2500"}},
     {.name = "ToCharDate",
      .oracle = "SELECT TO_CHAR(A.D, 'DDMMYYYY'), TO_CHAR(A.D, 'DD/MM/YYYY HH24:MI:SS') "
                "FROM S.A A WHERE A.K = 1",
@@ -384,6 +389,12 @@ const Case kCases[] = {
 class TranslateCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TranslateCases, GivesOraclesRowsOrRefuses) {
+    // The cases run a second time with the C library in a comma-decimal locale, as in a library
+    // loaded by a Qt host on a Brazilian workstation: the runtime functions must not notice.
+    if (const char* locale = std::getenv("SHIPMAP_TEST_COMMA_LOCALE")) {
+        std::setlocale(LC_ALL, "");
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the locale " << locale << " is not in effect";
+    }
     const Case& c = GetParam();
     MemoryDb db;
     db.exec(kFixture);
