@@ -94,6 +94,15 @@ bool TCF_Global_Form7::eventFilter(QObject* watched, QEvent* event) {
     return key == 0;
 }
 
+void TCF_Global_Form7::keyPressEvent(QKeyEvent* event) {
+    // Esc does nothing on these forms: a dialog would close and the filters typed would be lost.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TCF_Global_Form7::FormKeyPress(QObject*, char16_t& Key) {
     if (Key != 13) return;
     QWidget* focused = QApplication::focusWidget();

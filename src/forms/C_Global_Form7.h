@@ -45,6 +45,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc is swallowed; every other key goes to the dialog as usual.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace shipmap::forms

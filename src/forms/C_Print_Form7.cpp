@@ -10,11 +10,14 @@
 
 #include "forms/U_Preview7.h"
 #include "ui/messages.h"
+#include "ui/shortcuts.h"
 
 namespace shipmap::forms {
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
+    // A flat button: clicked with the mouse or through its shortcut, never a stop of the Tab key.
+    setFocusPolicy(Qt::NoFocus);
     setFixedSize(65, 26);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QFont f(QStringLiteral("MS Sans Serif"));
@@ -151,6 +154,10 @@ void TCF_Print_Form7::AttachPopupMenu(QWidget* control) {
     for (QAction* a : {Visualiza1, Imprime1, Sair1}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
+    }
+    if (!shortcuts_first_) {
+        shortcuts_first_ = true;
+        ui::give_shortcuts_priority(this, {Visualiza1, Imprime1, Sair1});
     }
 }
 

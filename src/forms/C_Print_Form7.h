@@ -89,6 +89,7 @@ private:
     void Guarded(const ClickHandler& handler, QObject* Sender);
 
     bool created_ = false;
+    bool shortcuts_first_ = false;
 };
 
 }  // namespace shipmap::forms

@@ -15,6 +15,7 @@
 
 #include "core/format_settings.h"
 #include "ui/messages.h"
+#include "ui/shortcuts.h"
 
 namespace shipmap::forms {
 
@@ -207,6 +208,9 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
+    // The menu's shortcuts work wherever the focus is: Ctrl+Z in the page box is the zoom, not
+    // the box's undo.
+    ui::give_shortcuts_priority(this, {Imprime1, Irparapgina1, Zoom1, Sair1});
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });

@@ -12,6 +12,7 @@
 #include "support/show_window.h"
 
 #include "reportengine/sample_report.h"
+#include "support/modal_driver.h"
 #include "support/screenshot.h"
 #include "ui/messages.h"
 
@@ -126,6 +127,35 @@ TEST_F(PreviewTest, ZoomEntries) {
     EXPECT_EQ(preview.ppViewer1->zoom_setting(), PageViewer::ZoomSetting::PageWidth);
 }
 
+// The context menu's shortcuts come before the focused control's own keys: Ctrl+Z in the page
+// box is the zoom, not the box's undo (which would beep and keep the focus).
+TEST_F(PreviewTest, MenuShortcutsWorkWhereverTheFocusIs) {
+    struct Case {
+        QWidget* focused;
+        Qt::Key key;
+        QWidget* expected_focus;
+    } cases[] = {
+        {preview.NumEdit1, Qt::Key_Z, preview.AdrockComboBox1},
+        {preview.AdrockComboBox1, Qt::Key_G, preview.NumEdit1},
+        {preview.NumEdit1, Qt::Key_G, preview.NumEdit1},
+        {preview.AdrockComboBox1, Qt::Key_Z, preview.AdrockComboBox1},
+    };
+    for (const Case& c : cases) {
+        c.focused->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(c.focused->hasFocus());
+        const int beeps = ui::beep_count();
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.expected_focus->hasFocus()) << c.focused->objectName().toStdString() << " Ctrl+" << char(c.key);
+        EXPECT_EQ(ui::beep_count(), beeps);
+    }
+    // Esc in the page box closes the window too.
+    preview.NumEdit1->setFocus();
+    QTest::keyClick(preview.NumEdit1, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+}
+
 TEST_F(PreviewTest, EscapeAnywhereCloses) {
     preview.AdrockComboBox1->setFocus();
     QTest::keyClick(&preview, Qt::Key_Escape);
@@ -135,8 +165,8 @@ TEST_F(PreviewTest, EscapeAnywhereCloses) {
 TEST(PreviewExecute, ShowsModallyAndReturnsWhenClosed) {
     reportengine::testing::SampleReport sample{1, 5};
     TCF_Preview7 preview;
-    QTimer::singleShot(200, [&] {
-        ASSERT_EQ(QApplication::activeModalWidget(), &preview);
+    testing::ModalDriver driver([&](QWidget* window) {
+        ASSERT_EQ(window, &preview);
         preview.Sair1->trigger();
     });
     preview.Execute(&sample.report);

@@ -57,11 +57,44 @@ protected:
     void SetUp() override {
         ui::set_message_service(&recorder);
         ASSERT_TRUE(testing::show_active(screen));
+        // The edit is the only control that takes the focus (the tool-bar buttons never do): start
+        // the commands with nothing focused, so that no exit check runs before them.
+        screen.edit->clearFocus();
+        screen.log.clear();
     }
-    void TearDown() override { ui::set_message_service(nullptr); }
+    void TearDown() override {
+        // The edit logs its exit: let it leave while the log still exists.
+        screen.edit->clearFocus();
+        ui::set_message_service(nullptr);
+    }
     ui::RecordingMessageService recorder;
     Screen screen;
 };
+
+TEST_F(PrintForm, ToolBarButtonsAreNoTabStopsAndEscDoesNotClose) {
+    auto* second = new QLineEdit(&screen);
+    second->setGeometry(10, 90, 100, 20);
+    second->show();
+    screen.edit->setFocus();
+    QApplication::processEvents();
+    // Tab goes from control to control and never stops on a tool-bar button.
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(now == screen.edit || now == second) << now->objectName().toStdString();
+    }
+    for (QWidget* b : {static_cast<QWidget*>(screen.B_Visualiza), static_cast<QWidget*>(screen.B_Imprime),
+                       static_cast<QWidget*>(screen.B_Sair)})
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
+    // Esc keeps the form and what was typed in it.
+    screen.edit->setText("123");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(screen.edit->text(), "123");
+}
 
 TEST_F(PrintForm, OneHandlerServesBothButtonsAndTheFocusedControlExitsFirst) {
     screen.edit->setFocus();

@@ -36,7 +36,7 @@ class Report : public SearchPlant {
                                       std::function<void(QWidget*)> steps, bool* shown = nullptr) {
         dlg().parametrosPesquisa.Sql = QString::fromUtf8(sql);
         dlg().Word_Search->setText(remembered_text);
-        ModalDriver driver(std::move(steps));
+        ModalDriver driver(std::move(steps), ModalDriver::Expect::MaybeWindow);
         auto result = dlg().Open();
         if (shown) *shown = driver.ran();
         return result;

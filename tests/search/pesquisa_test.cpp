@@ -35,7 +35,7 @@ class Single : public SearchPlant {
                    const QString& order, std::function<void(QWidget*)> steps,
                    const QString& remembered = "") {
         dlg().Word_Search->setText(remembered);
-        ModalDriver driver(std::move(steps));
+        ModalDriver driver(std::move(steps), ModalDriver::Expect::MaybeWindow);
         return dlg().Open(QString::fromUtf8(sql), result, field, op, style, order);
     }
     void click_title(int c) {

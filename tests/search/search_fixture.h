@@ -16,6 +16,7 @@
 
 #include "host/library_state.h"
 #include "session/U_Global_Library.h"
+#include "support/modal_driver.h"
 #include "support/test_plant.h"
 #include "ui/messages.h"
 
@@ -62,44 +63,7 @@ class SearchPlant : public ::testing::Test {
 };
 inline testing::TestPlant* SearchPlant::plant = nullptr;
 
-// Runs `steps` on the active modal dialog once it is shown and its show handling has run. If the
-// dialog is still open ten seconds later the driver fails the test and rejects it, so a broken
-// test ends instead of hanging.
-class ModalDriver {
-  public:
-    explicit ModalDriver(std::function<void(QWidget*)> steps) : steps_(std::move(steps)) {
-        poll_.setInterval(5);
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog || !dialog->isVisible()) return;
-            poll_.stop();
-            QApplication::setActiveWindow(dialog);
-            QTest::qWait(30);  // the show handling is queued behind the show
-            ran_ = true;
-            if (dialog->isVisible()) steps_(dialog);
-        });
-        poll_.start();
-        guard_.setSingleShot(true);
-        QObject::connect(&guard_, &QTimer::timeout, [] {
-            if (QWidget* dialog = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "the dialog was left open";
-                QMetaObject::invokeMethod(dialog, "reject");
-            }
-        });
-        guard_.start(10000);
-    }
-    ~ModalDriver() {
-        poll_.stop();
-        guard_.stop();
-    }
-    // True when the dialog came up at all.
-    bool ran() const { return ran_; }
-
-  private:
-    std::function<void(QWidget*)> steps_;
-    QTimer poll_, guard_;
-    bool ran_ = false;
-};
+using testing::ModalDriver;
 
 // Presses a key in the control that has the focus.
 inline void press(int key) {

@@ -9,6 +9,7 @@
 #include "host/library_state.h"
 #include "plantdb/plant_driver.h"
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
+#include "support/modal_driver.h"
 #include "support/test_plant.h"
 #include "ui/application.h"
 #include "ui/messages.h"
@@ -51,14 +52,15 @@ protected:
     bool modal_launch_shows(core::DateTime local) {
         workstation_clock = [local] { return local; };
         bool shown = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* screen = dynamic_cast<TF_RMapeamentoExpedicaoRazodi*>(QApplication::activeModalWidget())) {
+        // The clock check may refuse the screen: then no modal window comes up at all.
+        shipmap::testing::ModalDriver driver(
+            [&](QWidget* window) {
+                auto* screen = dynamic_cast<TF_RMapeamentoExpedicaoRazodi*>(window);
+                ASSERT_NE(screen, nullptr) << window->objectName().toStdString();
                 shown = true;
                 screen->close();
-            }
-        });
-        closer.start(20);
+            },
+            shipmap::testing::ModalDriver::Expect::MaybeWindow);
         Ex_F_RMapeamentoExpedicaoRazodi(true);
         return shown;
     }

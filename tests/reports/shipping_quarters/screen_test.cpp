@@ -17,6 +17,7 @@
 #include "reportengine/printer.h"
 #include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
+#include "support/modal_driver.h"
 #include "support/screenshot.h"
 #include "support/show_window.h"
 #include "support/test_plant.h"
@@ -95,6 +96,39 @@ TEST_F(Screen, DefaultsAtShow) {
     EXPECT_NE(screen->SQL_QRelatorio.find("/*FILTRODATAABATE*/"), std::string::npos);
     EXPECT_EQ(screen->lblFamilia->text(), "<Todas>");
     shipmap::testing::save_screenshot(*screen, "shipping_screen_defaults");
+}
+
+// The screen opens on the line list and Tab walks the filters in their order: the tool-bar and
+// search buttons are no Tab stops, and Esc leaves the screen and its filters alone.
+TEST_F(Screen, KeyboardWalksTheFiltersFromTheLineList) {
+    EXPECT_TRUE(screen->DBLookupComboBoxLinha->hasFocus());
+    const auto tab = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+    tab();
+    QTest::keyClicks(QApplication::focusWidget(), "2");
+    tab();
+    EXPECT_EQ(screen->lblFamilia->text(), "DIANTEIRO");
+    QWidget* const expected[] = {screen->cxDateEditDataAbateFinal, screen->cbFiltrarDataAbate,
+                                 screen->edtHabilitacao, screen->edRomaneio};
+    EXPECT_TRUE(screen->cxDateEditDataAbate->hasFocus());
+    for (QWidget* next : expected) {
+        tab();
+        EXPECT_TRUE(next->hasFocus()) << next->objectName().toStdString() << " expected, focus on "
+                                      << QApplication::focusWidget()->objectName().toStdString();
+    }
+    tab();
+    EXPECT_TRUE(screen->cxExibirProduto->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+    tab();
+    EXPECT_TRUE(screen->DBLookupComboBoxLinha->hasFocus()) << "the walk goes round";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(screen->edtFamilia->Value(), 2);
+    EXPECT_TRUE(texts().empty());
 }
 
 TEST_F(Screen, DateFilterOffNeedsAPackingList) {
@@ -214,11 +248,9 @@ TEST_F(Screen, F3OpensTheEditsSearchWhateverTheShiftState) {
     for (const Case& c : cases) {
         QString opened;
         // The search dialog is modal: note which one opened and cancel it.
-        QTimer::singleShot(100, [&] {
-            if (QWidget* dialog = QApplication::activeModalWidget()) {
-                opened = dialog->objectName();
-                QTest::keyClick(dialog, Qt::Key_Escape);
-            }
+        shipmap::testing::ModalDriver driver([&](QWidget* dialog) {
+            opened = dialog->objectName();
+            QTest::keyClick(dialog, Qt::Key_Escape);
         });
         c.edit->setFocus();
         QTest::keyClick(c.edit, Qt::Key_F3, c.shift);
@@ -229,9 +261,7 @@ TEST_F(Screen, F3OpensTheEditsSearchWhateverTheShiftState) {
 }
 
 TEST_F(Screen, ChoosingAFamilyInItsSearchFillsTheCodeAndItsDescription) {
-    QTimer::singleShot(200, [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
+    shipmap::testing::ModalDriver driver([](QWidget* dialog) {
         auto* grid = dialog->findChild<QAbstractItemView*>();
         ASSERT_NE(grid, nullptr);
         grid->setFocus();
@@ -248,9 +278,11 @@ TEST_F(Screen, ChoosingAFamilyInItsSearchFillsTheCodeAndItsDescription) {
 
 TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
     QPointer<forms::TCF_Preview7> seen;
-    QTimer::singleShot(300, [&] {
-        seen = dynamic_cast<forms::TCF_Preview7*>(QApplication::activeModalWidget());
+    shipmap::testing::ModalDriver driver([&](QWidget* window) {
+        seen = dynamic_cast<forms::TCF_Preview7*>(window);
         ASSERT_NE(seen, nullptr);
+        // The page viewer generates its pages as the window opens.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen->Executed; }, 5000));
         EXPECT_EQ(seen->parent(), screen);
         EXPECT_EQ(forms::CF_Preview7, seen.data());
         EXPECT_EQ(seen->ppViewer1->report(), &screen->ppRelatorio);
