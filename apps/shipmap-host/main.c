@@ -34,7 +34,9 @@ typedef int (*last_error_code_fn)(void);
 typedef const char* (*last_error_fn)(void);
 
 static const char* const usage =
-    "usage: shipmap-host --server NAME --user NAME [--company N] [--modeless] [--no-screen] [--library PATH]\n";
+    "uso: shipmap-host --server NAME --user NAME [--company N] [--modeless] [--no-screen] [--library PATH]\n"
+    "  conecta a biblioteca ao banco de dados da fábrica, seleciona a empresa e abre o mapeamento\n"
+    "  de expedição; a senha vem de SHIPMAP_PASSWORD ou é pedida no terminal\n";
 
 /* Reads the password from SHIPMAP_PASSWORD or the terminal (no echo) into buf. */
 static int read_password(char* buf, size_t size) {
@@ -46,7 +48,7 @@ static int read_password(char* buf, size_t size) {
     }
     FILE* tty = fopen("/dev/tty", "r+");
     if (!tty) return -1;
-    fputs("password: ", tty);
+    fputs("senha: ", tty);
     fflush(tty);
     struct termios old, quiet;
     int fd = fileno(tty);
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
 
     char password[256];
     if (read_password(password, sizeof password) != 0) {
-        fputs("shipmap-host: no password: set SHIPMAP_PASSWORD or run on a terminal\n", stderr);
+        fputs("shipmap-host: sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal\n", stderr);
         return 1;
     }
     char company_value[64] = "";
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
         char* end = NULL;
         strtod(company, &end);
         if (!*company || *end || strlen(company) >= sizeof company_value) {
-            fprintf(stderr, "shipmap-host: --company needs a number\n");
+            fprintf(stderr, "shipmap-host: --company precisa de um número\n");
             return 2;
         }
         strcpy(company_value, company);
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
 
     void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
-        fprintf(stderr, "shipmap-host: cannot load %s: %s\n", library, dlerror());
+        fprintf(stderr, "shipmap-host: não foi possível carregar %s: %s\n", library, dlerror());
         return 1;
     }
     DBSyncXE_fn dbsync = (DBSyncXE_fn)dlsym(lib, "DBSyncXE");
@@ -123,13 +125,13 @@ int main(int argc, char** argv) {
     last_error_code_fn error_code = (last_error_code_fn)dlsym(lib, "shipmap_last_error_code");
     last_error_fn error_text = (last_error_fn)dlsym(lib, "shipmap_last_error");
     if (!dbsync || !set_empresa || !lib_exit || !launch || !error_code || !error_text) {
-        fprintf(stderr, "shipmap-host: %s lacks an entry point\n", library);
+        fprintf(stderr, "shipmap-host: falta um ponto de entrada em %s\n", library);
         dlclose(lib);
         return 1;
     }
     int status = 0;
     if (error_code() != 0) {
-        fprintf(stderr, "shipmap-host: the library failed to load: %s\n", error_text());
+        fprintf(stderr, "shipmap-host: falha ao carregar a biblioteca: %s\n", error_text());
         status = 1;
     }
 
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
     }
     if (status == 0 && !no_screen) {
         if (!has_display) {
-            fputs("shipmap-host: the report screen needs a display (or use --no-screen)\n", stderr);
+            fputs("shipmap-host: a tela do relatório precisa de um display gráfico (ou use --no-screen)\n", stderr);
             status = 1;
         } else {
             launch(0, (uint8_t)modal);

@@ -5,7 +5,7 @@
 namespace shipmap::cli {
 
 const std::string& option_value(const Args& args, std::size_t& i) {
-    if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a value");
+    if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " precisa de um valor");
     return args[++i];
 }
 
@@ -18,7 +18,7 @@ std::int64_t whole_number(const std::string& option, const std::string& text) {
         used = 0;
     }
     if (used != text.size() || text.empty())
-        throw std::invalid_argument(option + " needs a whole number, not \"" + text + "\"");
+        throw std::invalid_argument(option + " precisa de um número inteiro, não \"" + text + "\"");
     return v;
 }
 

@@ -4,8 +4,8 @@
 //   shipmap sql --db FILE --user USER [--company N] [--set NAME=VALUE]... [--explain] [SQLFILE]
 //   shipmap report --db FILE --user USER [--company N] --line N
 //                  (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]
-//                  [--qualification N] [--packing-list N] [--view product|invoice] --out FILE [--text]
-//                  [--print-time "YYYY-MM-DD HH:MM:SS"]
+//                  [--qualification N] [--packing-list N] [--view product|invoice]
+//                  --out FILE [--text] [--print-time "YYYY-MM-DD HH:MM:SS"]
 
 #include <iostream>
 #include <string>
@@ -15,12 +15,18 @@
 namespace {
 
 const char* const kUsage =
-    "usage:\n"
+    "uso:\n"
     "  shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--force]\n"
-    "      writes a sample plant database\n"
+    "      grava um banco de dados de fábrica de exemplo\n"
     "  shipmap sql --db FILE --user USER [--company N] [--set NAME=VALUE]... [--explain] [SQLFILE]\n"
-    "      runs one Oracle SQL statement (from SQLFILE or standard input) as the library would\n"
-    "      and prints its rows as CSV; the password comes from SHIPMAP_PASSWORD or the terminal\n";
+    "      executa uma instrução SQL Oracle (de SQLFILE ou da entrada padrão) como a biblioteca a\n"
+    "      executaria e imprime as linhas em CSV; a senha vem de SHIPMAP_PASSWORD ou do terminal\n"
+    "  shipmap report --db FILE --user USER [--company N] --line N\n"
+    "                 (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]\n"
+    "                 [--qualification N] [--packing-list N] [--view product|invoice]\n"
+    "                 --out FILE [--text] [--print-time \"YYYY-MM-DD HH:MM:SS\"]\n"
+    "      grava o mapeamento de expedição de uma linha de produção em PDF (com --text, o texto\n"
+    "      das páginas) sem abrir janela; a senha vem de SHIPMAP_PASSWORD ou do terminal\n";
 
 }  // namespace
 
@@ -38,6 +44,6 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    std::cerr << "shipmap: unknown command \"" << command << "\"\n" << kUsage;
+    std::cerr << "shipmap: comando desconhecido \"" << command << "\"\n" << kUsage;
     return 2;
 }

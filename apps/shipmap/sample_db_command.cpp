@@ -55,11 +55,11 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
             else if (a == "--heads-per-day") options.heads_per_day = static_cast<int>(whole_number(a, value()));
             else if (a == "--seed") options.seed = static_cast<std::uint64_t>(whole_number(a, value()));
             else if (a == "--force") force = true;
-            else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
+            else if (!a.empty() && a[0] == '-') throw std::invalid_argument("opção desconhecida " + a);
             else if (file.empty()) file = a;
-            else throw std::invalid_argument("more than one FILE given");
+            else throw std::invalid_argument("mais de um FILE informado");
         }
-        if (file.empty()) throw std::invalid_argument("no FILE given");
+        if (file.empty()) throw std::invalid_argument("nenhum FILE informado");
     } catch (const std::invalid_argument& e) {
         err << "shipmap sample-db: " << e.what() << "\n";
         return 2;
@@ -67,7 +67,7 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
 
     namespace fs = std::filesystem;
     if (fs::exists(file) && !force) {
-        err << "shipmap sample-db: " << file << " exists (use --force to replace it)\n";
+        err << "shipmap sample-db: " << file << " já existe (use --force para substituí-lo)\n";
         return 1;
     }
     // Written beside the target and renamed at the end, so a failure leaves no half-made plant.
@@ -76,7 +76,7 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
     sqlite3* db = nullptr;
     try {
         if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(db ? sqlite3_errmsg(db) : "cannot create the file");
+            throw std::runtime_error(db ? sqlite3_errmsg(db) : "não foi possível criar o arquivo");
         exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
         plantdb::create_plant_schema(db);
         plantdb::create_security_schema(db);

@@ -42,7 +42,7 @@ void guarded(Work&& work) {
         g_last_error() = e.what();
         g_last_error_code = -1;
     } catch (...) {
-        g_last_error() = "unknown error";
+        g_last_error() = "erro desconhecido";
         g_last_error_code = -1;
     }
 }

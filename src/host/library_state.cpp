@@ -21,7 +21,7 @@ namespace shipmap::host {
 namespace {
 
 session::TGlobal_Library& global_library() {
-    if (!session::Global_Library) throw std::runtime_error("the library is not initialised (LibExit was called)");
+    if (!session::Global_Library) throw std::runtime_error("A biblioteca não está inicializada (LibExit já foi chamado).");
     return *session::Global_Library;
 }
 
@@ -66,6 +66,7 @@ void DBSyncXE(const char* settings_text) {
     const HostSettings s = parse_settings_text(core::locale_to_utf8(settings_text ? settings_text : ""));
     db::Connection& c = lib.DBXConnection;
     c.close();
+    lib.ForgetSelectedCompany();
     c.params().set(db::kDatabase, s.server_name);
     c.params().set(db::kUserName, s.user_name);
     c.params().set(db::kPassword, s.password);
@@ -80,7 +81,8 @@ void DBSyncXE(const char* settings_text) {
         c.set_driver_id(session::kOracleDriverId);
         if (!db::find_driver(session::kOracleDriverId))
             throw db::Error(0, "SERVER NAME \"" + s.server_name +
-                                   "\" is not a plant database file, and this build connects to plant database files only");
+                                   "\" não é um arquivo de banco de dados da fábrica; esta versão conecta-se somente "
+                                   "a arquivos de banco de dados da fábrica.");
     }
     c.open();
 }

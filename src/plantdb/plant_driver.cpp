@@ -13,7 +13,7 @@ namespace shipmap::plantdb {
 namespace {
 
 constexpr std::size_t kCacheLimit = 512;
-const std::string kLogonDenied = "ORA-01017: invalid username/password; logon denied";
+const std::string kLogonDenied = "ORA-01017: nome do usuário/senha inválido; logon negado";
 
 bool has_prefix(const char* name, std::string_view prefix) {
     if (!name) return false;
@@ -45,7 +45,7 @@ std::optional<std::string> read_one(sqlite3* db, PlantSessionState& state, const
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     state.internal = false;
-    if (rc != SQLITE_OK) throw db::Error(rc, "this file is not a plant database: " + std::string(sqlite3_errmsg(db)));
+    if (rc != SQLITE_OK) throw db::Error(rc, "este arquivo não é um banco de dados da fábrica: " + std::string(sqlite3_errmsg(db)));
     sqlite3_bind_text(stmt, 1, key1.data(), static_cast<int>(key1.size()), SQLITE_TRANSIENT);
     if (!key2.empty()) sqlite3_bind_text(stmt, 2, key2.data(), static_cast<int>(key2.size()), SQLITE_TRANSIENT);
     std::optional<std::string> out;
@@ -114,7 +114,7 @@ db::sqlite::PreparedText PlantDriver::rewrite(db::sqlite::SqliteSession&, std::s
         try {
             t = db::oracle::translate(text);
         } catch (const db::oracle::TranslateError& e) {
-            throw db::Error(0, std::string("cannot translate the statement: ") + e.what());
+            throw db::Error(0, std::string("não foi possível traduzir a instrução: ") + e.what());
         }
         if (cache_.size() >= kCacheLimit) cache_.clear();
         // A role password is never kept beyond this call.
@@ -141,7 +141,7 @@ void PlantDriver::set_role(db::sqlite::SqliteSession& session, const std::string
                            const std::string& password) {
     PlantSessionState& state = state_of(session);
     const std::string name = core::to_upper_ascii(role);
-    const std::string refused = "ORA-01924: role '" + name + "' not granted or does not exist";
+    const std::string refused = "ORA-01924: a função '" + name + "' não foi concedida ou não existe";
     const auto granted = read_one(session.handle(), state,
                                   "SELECT ROLE FROM \"SHIPMAP_SECURITY.ROLE_GRANTS\" WHERE ROLE = ? AND USER_NAME = ?",
                                   name, state.user);
@@ -150,7 +150,7 @@ void PlantDriver::set_role(db::sqlite::SqliteSession& session, const std::string
                                "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.ROLES\" WHERE NAME = ?", name);
     if (!hash) throw db::Error(1924, refused);
     if (!verify_password(password, *hash))
-        throw db::Error(1979, "ORA-01979: missing or invalid password for role '" + name + "'");
+        throw db::Error(1979, "ORA-01979: senha ausente ou inválida para a função '" + name + "'");
     state.enabled_role = name;
 }
 
@@ -161,9 +161,9 @@ std::string PlantDriver::describe_error(db::sqlite::SqliteSession& session, int 
     if (refused && session.state && !state_of(session).denied_object.empty()) {
         const PlantSessionState& state = state_of(session);
         if (has_prefix(state.denied_object.c_str(), "SHIPMAP_SECURITY"))
-            return "ORA-00942: table or view does not exist";
-        return "ORA-01031: insufficient privileges on " + state.denied_object + ": the role " +
-               std::string(kApplicationRole) + " is not enabled in this session";
+            return "ORA-00942: a tabela ou view não existe";
+        return "ORA-01031: privilégios insuficientes em " + state.denied_object + ": a função " +
+               std::string(kApplicationRole) + " não está habilitada nesta sessão";
     }
     return message;
 }

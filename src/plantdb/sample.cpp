@@ -43,7 +43,7 @@ class Random {
 using Blob = std::span<const unsigned char>;
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw std::runtime_error("sample plant: " + what + ": " + sqlite3_errmsg(db));
+    throw std::runtime_error("fábrica de exemplo: " + what + ": " + sqlite3_errmsg(db));
 }
 
 void exec(sqlite3* db, const char* sql) {
@@ -712,21 +712,21 @@ std::int64_t count_rows(sqlite3* db, const std::string& table) {
 
 void validate(const SampleOptions& options) {
     if (options.days < 1 || options.days > 3660) {
-        throw std::invalid_argument("sample plant: days must be between 1 and 3660");
+        throw std::invalid_argument("fábrica de exemplo: o número de dias deve estar entre 1 e 3660");
     }
     if (options.heads_per_day < 1 || options.heads_per_day > 100000) {
-        throw std::invalid_argument("sample plant: heads per day must be between 1 and 100000");
+        throw std::invalid_argument("fábrica de exemplo: o número de cabeças por dia deve estar entre 1 e 100000");
     }
     if (options.demo_user.empty() || options.demo_user.size() > 30) {
-        throw std::invalid_argument("sample plant: the demo user needs 1 to 30 characters");
+        throw std::invalid_argument("fábrica de exemplo: o usuário de demonstração deve ter de 1 a 30 caracteres");
     }
 }
 
 }  // namespace
 
 std::string SampleSummary::one_line() const {
-    std::string line = "sample plant: " + std::to_string(options.days) + " days, " +
-                       std::to_string(options.heads_per_day) + " heads/day, seed " +
+    std::string line = "fábrica de exemplo: " + std::to_string(options.days) + " dias, " +
+                       std::to_string(options.heads_per_day) + " cabeças/dia, semente " +
                        std::to_string(options.seed) + ":";
     const char* separator = " ";
     for (const auto& [table, rows] : rows_per_table) {

@@ -208,7 +208,7 @@ void exec(sqlite3* db, const std::string& sql) {
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message != nullptr ? message : sqlite3_errmsg(db);
         sqlite3_free(message);
-        throw std::runtime_error("plant schema: " + text);
+        throw std::runtime_error("esquema da fábrica: " + text);
     }
 }
 

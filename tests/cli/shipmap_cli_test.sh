@@ -38,7 +38,7 @@ check "company, CSV quoting and dates" bash -c "printf '%s' \"\$1\" | tail -1 | 
 # refusals: wrong password, wrong role password, unknown table; errors on stderr, status 1.
 SHIPMAP_PASSWORD=wrong "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO "$WORK/q.sql" > /dev/null 2> "$WORK/err.txt"
 check "wrong password gives status 1" test $? -eq 1
-check "wrong password is named, not shown" bash -c "grep -q 'invalid username/password' '$WORK/err.txt' && ! grep -q wrong '$WORK/err.txt'"
+check "wrong password is named, not shown" bash -c "grep -q 'nome do usuário/senha inválido' '$WORK/err.txt' && ! grep -q wrong '$WORK/err.txt'"
 SHIPMAP_ROLE_PASSWORD=NOTTHEROLE "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO "$WORK/q.sql" > /dev/null 2> "$WORK/err.txt"
 check "wrong role password gives status 1" test $? -eq 1
 check "wrong role password is not shown" bash -c "grep -q TELVA_USER '$WORK/err.txt' && ! grep -q NOTTHEROLE '$WORK/err.txt'"

@@ -89,7 +89,7 @@ TEST_F(PlantAccess, LogonNeedsAKnownUserAndItsPassword) {
     } refused[] = {{"DEMO", "wrong-password"}, {"NOBODY", kUserPassword}, {"DEMO", ""}, {"", kUserPassword}};
     for (const Case& c : refused) {
         auto conn = bare_connection(c.user, c.password);
-        expect_error([&] { conn->open(); }, 1017, "invalid username/password", c.password[0] ? c.password : "\x01");
+        expect_error([&] { conn->open(); }, 1017, "nome do usuário/senha inválido", c.password[0] ? c.password : "\x01");
         EXPECT_FALSE(conn->connected());
     }
     auto ok = bare_connection("demo", kUserPassword);  // user names ignore case
@@ -107,7 +107,7 @@ TEST_F(PlantAccess, PlantTablesAndRoutinesStayClosedUntilTheRoleIsEnabled) {
     // A wrong role password is refused without showing it.
     db::Query q(*conn);
     q.set_sql("SET ROLE TELVA_USER IDENTIFIED BY WRONGROLEPW");
-    expect_error([&] { q.execute(); }, 1979, "invalid password for role", "WRONGROLEPW");
+    expect_error([&] { q.execute(); }, 1979, "senha ausente ou inválida para a função", "WRONGROLEPW");
     q.set_sql(std::string("SET ROLE TELVA_USER IDENTIFIED BY ") + kRolePassword);
     q.execute();
     EXPECT_NE(scalar(*conn, "SELECT COUNT(*) FROM TELVA_PCP.FAMILIA"), "0");
@@ -117,7 +117,7 @@ TEST_F(PlantAccess, RoleNotGrantedIsRefused) {
     auto conn = bare_connection("NOROLE", kUserPassword);
     db::Query q(*conn);
     q.set_sql(std::string("SET ROLE TELVA_USER IDENTIFIED BY ") + kRolePassword);
-    expect_error([&] { q.execute(); }, 1924, "not granted", kRolePassword);
+    expect_error([&] { q.execute(); }, 1924, "não foi concedida", kRolePassword);
 }
 
 TEST_F(PlantAccess, SecurityTablesAreHiddenEvenWithTheRole) {

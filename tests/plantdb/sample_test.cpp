@@ -83,26 +83,28 @@ std::vector<std::string> table_names(sqlite3* db) {
 std::string dump(sqlite3* db) {
     std::string out;
     for (const auto& row : rows(db, "SELECT type, name, sql FROM sqlite_master ORDER BY name")) {
-        out += row[0] + ' ' + row[1] + ' ' + row[2] + '\n';
+        out.append(row[0]).append(1, ' ').append(row[1]).append(1, ' ').append(row[2]).append(1, '\n');
     }
     for (const std::string& table : table_names(db)) {
         std::string key;
         for (const auto& row : rows(db, "SELECT name FROM pragma_table_info('" + table +
                                             "') WHERE pk > 0 ORDER BY pk")) {
-            key += (key.empty() ? "" : ", ") + row[0];
+            if (!key.empty()) key += ", ";
+            key += row[0];
         }
         const std::string sql = "SELECT * FROM \"" + table + "\" ORDER BY " + key;
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
             throw std::runtime_error(sqlite3_errmsg(db));
         }
-        out += "== " + table + '\n';
+        out.append("== ").append(table).append(1, '\n');
         while (sqlite3_step(statement) == SQLITE_ROW) {
             for (int i = 0; i < sqlite3_column_count(statement); ++i) {
                 char number[40];
                 switch (sqlite3_column_type(statement, i)) {
                     case SQLITE_INTEGER:
-                        out += "i" + std::to_string(sqlite3_column_int64(statement, i));
+                        out += 'i';
+                        out += std::to_string(sqlite3_column_int64(statement, i));
                         break;
                     case SQLITE_FLOAT:
                         std::snprintf(number, sizeof number, "f%.17g",
@@ -110,8 +112,8 @@ std::string dump(sqlite3* db) {
                         out += number;
                         break;
                     case SQLITE_TEXT:
-                        out += "t" + std::string(reinterpret_cast<const char*>(
-                                         sqlite3_column_text(statement, i)));
+                        out += 't';
+                        out += reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
                         break;
                     case SQLITE_BLOB: {
                         const auto* bytes =
@@ -524,9 +526,9 @@ TEST(SampleData, SizeAndDatesFollowTheOptions) {
         }
         const std::vector<std::string> tables = table_names(db.get());
         EXPECT_EQ(listed, std::set<std::string>(tables.begin(), tables.end()));
-        EXPECT_EQ(summary.one_line().rfind("sample plant: " + std::to_string(c.days) + " days, " +
+        EXPECT_EQ(summary.one_line().rfind("fábrica de exemplo: " + std::to_string(c.days) + " dias, " +
                                                std::to_string(c.heads_per_day) +
-                                               " heads/day, seed 1: TELVA_PEC.REGISTRO_ABATE " +
+                                               " cabeças/dia, semente 1: TELVA_PEC.REGISTRO_ABATE " +
                                                std::to_string(heads) + ", TELVA_PCP.QUARTEIO ",
                                            0),
                   0u)

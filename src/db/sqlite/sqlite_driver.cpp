@@ -17,8 +17,8 @@ bool is_lost(int code) {
 }
 
 [[noreturn]] void throw_step_error(sqlite3* db, int code) {
-    const std::string message = db ? sqlite3_errmsg(db) : "unknown error";
-    if (is_lost(code)) throw ConnectionLost(code, "the connection to the database was lost: " + message);
+    const std::string message = db ? sqlite3_errmsg(db) : "erro desconhecido";
+    if (is_lost(code)) throw ConnectionLost(code, "A conexão com o banco de dados foi perdida: " + message);
     throw Error(code, message);
 }
 
@@ -35,7 +35,7 @@ public:
 
     bool next() override {
         if (done_) return false;
-        if (!*alive_) throw ConnectionLost(SQLITE_IOERR, "the connection to the database was lost");
+        if (!*alive_) throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         done_ = true;
@@ -87,13 +87,13 @@ std::string bind_name(sqlite3_stmt* stmt, int index) {
 
 std::unique_ptr<Session> SqliteDriver::connect(const Settings& settings) {
     const std::string file = settings.value_or(kDatabase, "");
-    if (file.empty()) throw Error(SQLITE_CANTOPEN, "no database file given (setting \"Database\")");
+    if (file.empty()) throw Error(SQLITE_CANTOPEN, "nenhum arquivo de banco de dados informado (configuração \"Database\")");
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        std::string msg = handle ? sqlite3_errmsg(handle) : "out of memory";
+        std::string msg = handle ? sqlite3_errmsg(handle) : "memória insuficiente";
         sqlite3_close_v2(handle);
-        throw Error(rc, "cannot open database \"" + file + "\": " + msg);
+        throw Error(rc, "Não foi possível abrir o banco de dados \"" + file + "\": " + msg);
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -140,13 +140,13 @@ void SqliteSession::close_handle() {
 }
 
 void SqliteSession::check_alive() const {
-    if (!handle_) throw ConnectionLost(SQLITE_IOERR, "the connection to the database was lost");
+    if (!handle_) throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
 }
 
 void SqliteSession::fail(int code) {
-    if (!handle_) throw ConnectionLost(SQLITE_IOERR, "the connection to the database was lost");
+    if (!handle_) throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
     std::string message = driver_.describe_error(*this, code, sqlite3_errmsg(handle_));
-    if (is_lost(code)) throw ConnectionLost(code, "the connection to the database was lost: " + message);
+    if (is_lost(code)) throw ConnectionLost(code, "A conexão com o banco de dados foi perdida: " + message);
     throw Error(code, message);
 }
 

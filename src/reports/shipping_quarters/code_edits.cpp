@@ -23,7 +23,7 @@ std::optional<core::DateTime> TDateEdit::Date() const {
     const QString t = text();
     const std::string iso = (t.mid(6, 4) + "-" + t.mid(3, 2) + "-" + t.mid(0, 2)).toStdString();
     if (auto d = core::parse_iso_datetime(iso)) return d;
-    throw std::runtime_error("'" + t.toStdString() + "' is not a valid date");
+    throw std::runtime_error("'" + t.toStdString() + "' não é uma data válida. Informe a data no formato DD/MM/AAAA.");
 }
 
 void TDateEdit::SetDate(core::DateTime date) {

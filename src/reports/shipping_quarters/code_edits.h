@@ -24,7 +24,8 @@ class TDateEdit : public QLineEdit {
 public:
     explicit TDateEdit(QWidget* parent);
     // The date typed; nothing when the box is empty. A text that is no date throws
-    // std::runtime_error ("'31/02/2026' is not a valid date").
+    // std::runtime_error ("'31/02/2026' não é uma data válida. Informe a data no formato
+    // DD/MM/AAAA.").
     std::optional<core::DateTime> Date() const;
     void SetDate(core::DateTime date);
     // Enabled boxes are white, disabled ones the button-face colour.
