@@ -103,8 +103,14 @@ struct TextStyle {
     bool transparent = true;
     QColor background = Qt::white;  // painted under the text box when not transparent
     // Word wrap: the text breaks into lines at the frame's width; in a band that can grow the band
-    // grows to hold every line. Without it the text is one line and may run past its frame.
+    // grows to hold every line, and the items below the text move down (see Band::can_grow).
+    // Without it the text is one line and may run past its frame.
     bool word_wrap = false;
+    // Shrink to fit: a one-line text wider than its frame is drawn at the largest size (in steps
+    // of a quarter point, not below min_size_pt) at which it fits, keeping the edge its alignment
+    // anchors. Applies without word wrap and auto-size; clipping then applies at the smaller size.
+    bool shrink_to_fit = false;
+    double min_size_pt = 1.0;
     // Clipped: a one-line text wider than its frame is cut to the frame's width and ends in "…",
     // so it cannot run into its neighbours. Applies without word wrap and auto-size.
     bool clip = false;
@@ -132,6 +138,11 @@ class DataText : public Item {
     DisplayFormat format;
     bool blank_when_zero = false;  // a numeric zero prints as nothing
     TextStyle style;
+    // Another item of the same band or region (not owned). While it is visible, this text's box
+    // starts `left_bound_gap` after that item's frame ends instead of at its own frame's left (its
+    // right edge stays): a long text shares its line with an item that comes and goes.
+    const Item* left_bound = nullptr;
+    double left_bound_gap = 0.794;
 };
 
 // A running total over the records of the report (or child report) that holds its band.
@@ -152,7 +163,7 @@ class CalcTotal : public Item {
 class SystemVariable : public Item {
   public:
     enum class Variable {
-        PageNumber,    // "Page N", N counting from 1
+        PageNumber,    // "Página N", N counting from 1
         PrintDateTime  // the date-time the run started, through `format`
     };
     SystemVariable() : Item(Kind::SystemVariable) {}
@@ -226,8 +237,12 @@ class Band {
         return ref;
     }
 
-    double height = 0;      // mm
-    bool can_grow = false;  // grows to hold word-wrapped text and its child report
+    double height = 0;  // mm
+    // Grows to hold word-wrapped text and its child report. When a word-wrapped text grows by
+    // some height, the items wholly below it move down by that height, the rules and shapes
+    // reaching across its bottom stretch by it, and the band grows by it (items of a region move
+    // with their region).
+    bool can_grow = false;
     bool visible = true;
     std::vector<std::unique_ptr<Item>> items;
     // Called before the band is laid out, with the pipelines on the record the band prints. It may

@@ -61,7 +61,7 @@ void PageViewer::generate() {
         emit generation_failed(QString::fromUtf8(e.what()));
         return;
     }
-    set_status(tr("Generating page %1…").arg(1));
+    set_status(QString::fromUtf8("Gerando página %1…").arg(1));
     timer_.start();
 }
 
@@ -86,10 +86,10 @@ void PageViewer::run_slice() {
     if (done) {
         timer_.stop();
         const int n = paginator_->completed_pages();
-        set_status(n == 1 ? tr("1 page") : tr("%1 pages").arg(n));
+        set_status(n == 1 ? QString::fromUtf8("1 página") : QString::fromUtf8("%1 páginas").arg(n));
         emit generation_finished(n);
     } else {
-        set_status(tr("Generating page %1…").arg(paginator_->completed_pages() + 1));
+        set_status(QString::fromUtf8("Gerando página %1…").arg(paginator_->completed_pages() + 1));
     }
 }
 

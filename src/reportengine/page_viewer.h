@@ -61,7 +61,7 @@ class PageViewer : public QAbstractScrollArea {
     // The page shown (nullptr when none), as laid out for display.
     const Page* current_page() const { return current_ ? &*current_ : nullptr; }
 
-    // "Generating page N…" while generating, then "N pages"; "" before generating.
+    // "Gerando página N…" while generating, then "N páginas" ("1 página"); "" before generating.
     QString status_text() const { return status_; }
 
     void set_zoom_setting(ZoomSetting setting);

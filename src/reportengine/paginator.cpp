@@ -347,7 +347,7 @@ struct Paginator::Impl {
             case Item::Kind::SystemVariable: {
                 const auto* s = static_cast<const SystemVariable*>(e.item);
                 if (s->variable == SystemVariable::Variable::PageNumber)
-                    return QStringLiteral("Page %1").arg(c.page_number);
+                    return QString::fromUtf8("Página %1").arg(c.page_number);
                 return QString::fromStdString(format_datetime(print_time, s->format));
             }
             default:
@@ -376,11 +376,54 @@ struct Paginator::Impl {
         return needed;
     }
 
+    // How the items of a band move when its word-wrapped texts grow (see Band::can_grow): per
+    // item of the band, how far it moves down and how much it stretches. Empty when nothing grows.
+    struct Shift {
+        double dy = 0, dh = 0;
+    };
+    std::vector<Shift> growth(const CompiledBand& cb, const Cursor& c) const {
+        const std::vector<Entry>& entries = cb.entries;
+        if (!cb.band->can_grow || !cb.has_wrap) return {};
+        std::vector<double> grows(entries.size(), 0);
+        bool any = false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Item& it = *entries[i].item;
+            const TextStyle* s = text_style(it);
+            if (!it.visible || !s || !s->word_wrap) continue;
+            const auto lines = wrap_text(s->font, item_text(entries[i], c), it.frame.width).size();
+            grows[i] = std::max(0.0, static_cast<double>(lines) * line_height_mm(s->font) - it.frame.height);
+            any = any || grows[i] > kEpsilon;
+        }
+        if (!any) return {};
+        std::vector<Shift> shifts(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (grows[i] <= kEpsilon) continue;
+            const double bottom = entries[i].item->frame.bottom();
+            for (std::size_t j = 0; j < entries.size(); ++j) {
+                const Item& other = *entries[j].item;
+                if (j == i || !other.visible) continue;
+                const bool stretches = other.kind() == Item::Kind::Line || other.kind() == Item::Kind::Shape;
+                if (other.frame.top >= bottom - kEpsilon)
+                    shifts[j].dy = std::max(shifts[j].dy, grows[i]);
+                else if (stretches && other.frame.bottom() > bottom + kEpsilon)
+                    shifts[j].dh = std::max(shifts[j].dh, grows[i]);
+            }
+        }
+        return shifts;
+    }
+
     // The band's height for the pipelines' current records (without its child report).
     double band_height(const CompiledBand& cb, const Cursor& c) const {
         const Band& b = *cb.band;
         if (!b.can_grow || !cb.has_wrap) return b.height;
-        return std::max(b.height, wrap_height(cb.entries, c, 0));
+        double height = std::max(b.height, wrap_height(cb.entries, c, 0));
+        const std::vector<Shift> shifts = growth(cb, c);
+        for (std::size_t j = 0; j < shifts.size(); ++j) {
+            const Item& it = *cb.entries[j].item;
+            if (it.visible && it.kind() != Item::Kind::SubReport)
+                height = std::max(height, it.frame.bottom() + shifts[j].dy + shifts[j].dh);
+        }
+        return height;
     }
 
     SubReport* visible_sub(const CompiledBand& cb) const {
@@ -395,18 +438,41 @@ struct Paginator::Impl {
 
     // ---- emitting -------------------------------------------------------------------------
 
-    void emit_text(const Entry& e, const TextStyle& s, const QString& text, double x0, double y0) {
+    // The box of a text item in its holder's coordinates: its frame, narrowed from the left while
+    // the item that bounds it is visible.
+    static RectMm text_frame(const Item& item) {
+        RectMm f = item.frame;
+        if (item.kind() != Item::Kind::DataText) return f;
+        const auto& d = static_cast<const DataText&>(item);
+        if (!d.left_bound || !d.left_bound->visible) return f;
+        const double left = d.left_bound->frame.right() + d.left_bound_gap;
+        if (left > f.left) {
+            f.width = std::max(0.0, f.right() - left);
+            f.left = left;
+        }
+        return f;
+    }
+
+    // The font one line of `text` prints in within a box `width` wide.
+    static FontSpec line_font(const TextStyle& s, const QString& text, double width) {
+        if (!s.shrink_to_fit || s.word_wrap || s.auto_size) return s.font;
+        return fit_font(s.font, text, width, s.min_size_pt);
+    }
+
+    void emit_text(const RectMm& f, const TextStyle& s, const QString& text, double x0, double y0) {
         if (text.isEmpty()) return;
-        const RectMm& f = e.item->frame;
         if (!s.word_wrap && !s.auto_size) {
-            const RectMm box{x0 + f.left, y0 + f.top, f.width, f.height};
+            RectMm box{x0 + f.left, y0 + f.top, f.width, f.height};
             if (!s.transparent) builder->add(RectPrim{box, Qt::transparent, 0, s.background});
+            const FontSpec font = line_font(s, text, f.width);
+            // A smaller size keeps the line's baseline.
+            if (font.size_pt != s.font.size_pt) box.top += ascent_mm(s.font) - ascent_mm(font);
             if (s.clip) {
-                const QString fitted = elide_text(s.font, text, f.width);
-                if (!fitted.isEmpty()) builder->add(TextPrim{box, fitted, s.font, s.align});
+                const QString fitted = elide_text(font, text, f.width);
+                if (!fitted.isEmpty()) builder->add(TextPrim{box, fitted, font, s.align});
                 return;
             }
-            builder->add(TextPrim{box, text, s.font, s.align});
+            builder->add(TextPrim{box, text, font, s.align});
             return;
         }
         QStringList lines;
@@ -433,11 +499,12 @@ struct Paginator::Impl {
     // Where the printed text of `e` starts, from its holder's left.
     double text_left(const Entry& e, const Cursor& c) const {
         const TextStyle* s = text_style(*e.item);
-        const RectMm& f = e.item->frame;
+        const RectMm f = text_frame(*e.item);
         if (!s) return f.left;
         const QString text = item_text(e, c);
         if (text.isEmpty()) return kInfinite;
-        const double w = text_width_mm(s->font, text);
+        double w = text_width_mm(line_font(*s, text, f.width), text);
+        if (s->clip && !s->word_wrap && !s->auto_size) w = std::min(w, f.width);
         switch (s->align) {
             case Align::Right:
                 return f.right() - w;
@@ -460,25 +527,29 @@ struct Paginator::Impl {
         return 0;
     }
 
-    void emit_entries(const std::vector<Entry>& entries, const Cursor& c, double x0, double y0,
-                      double declared_height, double actual_height) {
-        for (const Entry& e : entries) {
+    // `shifts`: how each entry moves and stretches (see growth()); empty for none.
+    void emit_entries(const std::vector<Entry>& entries, const Cursor& c, double x0, double y0_band,
+                      double declared_height, double actual_height, const std::vector<Shift>& shifts = {}) {
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const Entry& e = entries[k];
             Item* item = e.item;
             if (!item->visible) continue;
+            const Shift shift = k < shifts.size() ? shifts[k] : Shift{};
+            const double y0 = y0_band + shift.dy;
             const RectMm f{x0 + item->frame.left, y0 + item->frame.top, item->frame.width,
-                           item->frame.height};
+                           item->frame.height + shift.dh};
             switch (item->kind()) {
                 case Item::Kind::Label: {
                     const auto* l = static_cast<const Label*>(item);
-                    const double shift =
+                    const double clearance =
                         l->keep_left_of ? clearance_shift(*l, entries, c) : 0.0;
-                    emit_text(e, l->style, l->caption, x0 - shift, y0);
+                    emit_text(l->frame, l->style, l->caption, x0 - clearance, y0);
                     break;
                 }
                 case Item::Kind::DataText:
                 case Item::Kind::CalcTotal:
                 case Item::Kind::SystemVariable:
-                    emit_text(e, *text_style(*item), item_text(e, c), x0, y0);
+                    emit_text(text_frame(*item), *text_style(*item), item_text(e, c), x0, y0);
                     break;
                 case Item::Kind::Line: {
                     const auto* l = static_cast<const Line*>(item);
@@ -499,7 +570,7 @@ struct Paginator::Impl {
                         double bottom = f.bottom();
                         // A rule that reaches the band's bottom follows the band when it grows.
                         if (std::fabs(item->frame.bottom() - declared_height) < 1e-3)
-                            bottom = y0 + actual_height;
+                            bottom = y0_band + actual_height;
                         p.x1 = p.x2 = x, p.y1 = f.top, p.y2 = bottom;
                     }
                     builder->add_line(p);
@@ -537,7 +608,7 @@ struct Paginator::Impl {
     void emit_band(const CompiledBand& cb, const Cursor& c, double x, double y, double height) {
         if (!page) return;
         builder->begin_band(&cb);
-        emit_entries(cb.entries, c, x, y, cb.band->height, height);
+        emit_entries(cb.entries, c, x, y, cb.band->height, height, growth(cb, c));
         builder->end_band();
     }
 

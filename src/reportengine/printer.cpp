@@ -4,6 +4,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <limits>
 #include <stdexcept>
 
@@ -28,6 +29,17 @@ void apply_page_setup(const PageSetup& setup, QPrinter& printer) {
     printer.setDuplex(setup.duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
 }
 
+std::string cannot_print_message(const QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::NativeFormat || printer.outputFileName().isEmpty()) {
+        if (QPrinterInfo::availablePrinters().isEmpty())
+            return "Nenhuma impressora disponível. Instale ou configure uma impressora no sistema e tente de novo.";
+        return "Não foi possível iniciar a impressão na impressora \"" + printer.printerName().toStdString() +
+               "\". Verifique se ela está ligada e configurada e tente de novo.";
+    }
+    return "Não foi possível gravar a impressão em \"" + printer.outputFileName().toStdString() +
+           "\". Verifique a pasta e as permissões e tente de novo.";
+}
+
 int print_report(Report& report, QPrinter& printer) {
     const bool ranged = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     const int from = ranged ? printer.fromPage() : 1;
@@ -42,7 +54,7 @@ int print_report(Report& report, QPrinter& printer) {
     paginator.run([&](Page&& page) {
         if (page.number < from || page.number > to) return;
         if (!page_painter) {
-            if (!painter.begin(&printer)) throw std::runtime_error("cannot start printing");
+            if (!painter.begin(&printer)) throw std::runtime_error(cannot_print_message(printer));
             page_painter = std::make_unique<PagePainter>(painter);
         } else {
             printer.newPage();

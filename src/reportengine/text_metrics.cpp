@@ -4,6 +4,7 @@
 #include <cmath>
 #include <QFontMetricsF>
 #include <QImage>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -75,6 +76,8 @@ double text_width_mm(const FontSpec& font, const QString& text) {
 
 double line_height_mm(const FontSpec& font) { return metrics().get(font).lineSpacing() * kPxToMm; }
 
+double ascent_mm(const FontSpec& font) { return metrics().get(font).ascent() * kPxToMm; }
+
 QStringList wrap_text(const FontSpec& font, const QString& text, double width_mm) {
     const QFontMetricsF& fm = metrics().get(font);
     const double limit = width_mm / kPxToMm;
@@ -93,6 +96,23 @@ QStringList wrap_text(const FontSpec& font, const QString& text, double width_mm
         lines << line;
     }
     return lines;
+}
+
+FontSpec fit_font(const FontSpec& font, const QString& text, double width_mm, double min_size_pt) {
+    const double width = text_width_mm(font, text);
+    if (width <= width_mm || width <= 0) return font;
+    FontSpec fitted = font;
+    const double floor_pt = std::min(min_size_pt, font.size_pt);
+    // Widths scale with the size, nearly: start from the proportional size and step down.
+    double size = std::min(std::floor(font.size_pt * width_mm / width * 4) / 4, font.size_pt - 0.25);
+    for (;; size -= 0.25) {
+        if (size <= floor_pt) {
+            fitted.size_pt = floor_pt;
+            return fitted;
+        }
+        fitted.size_pt = size;
+        if (text_width_mm(fitted, text) <= width_mm) return fitted;
+    }
 }
 
 QString elide_text(const FontSpec& font, const QString& text, double width_mm) {

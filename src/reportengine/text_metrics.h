@@ -23,9 +23,15 @@ FontKey font_key(const FontSpec& spec);
 double text_width_mm(const FontSpec& font, const QString& text);
 // The distance from one line's top to the next line's top, in millimetres.
 double line_height_mm(const FontSpec& font);
+// The distance from a line's top to its baseline, in millimetres.
+double ascent_mm(const FontSpec& font);
 // `text` as it fits in `width_mm`: whole when it fits, else its longest beginning that fits with
 // "…" after it (just "…", or nothing, when not even that fits).
 QString elide_text(const FontSpec& font, const QString& text, double width_mm);
+// The font at which one line of `text` fits in `width_mm`: `font` itself when it fits, else the
+// same font made smaller in steps of a quarter point, down to `min_size_pt` (where it may still
+// not fit).
+FontSpec fit_font(const FontSpec& font, const QString& text, double width_mm, double min_size_pt);
 // `text` broken into lines no wider than `width_mm`, at blanks where possible (a word longer than
 // the width stays whole on its own line); explicit line breaks are kept.
 QStringList wrap_text(const FontSpec& font, const QString& text, double width_mm);

@@ -98,10 +98,10 @@ TEST_P(PdfBackends, EmbedLiberationSansAndKeepTheTextsInOrderAndPlace) {
                            "2.287,500",
                            "kg",
                            "Customer 2",
-                           "Page 1",
+                           QString::fromUtf8("Página 1"),
                            "Orders by Customer",
                            "Customer 2",
-                           "Page 2",
+                           QString::fromUtf8("Página 2"),
                            "Customer 3",
                            "Grand Total",
                            "180",
@@ -110,7 +110,7 @@ TEST_P(PdfBackends, EmbedLiberationSansAndKeepTheTextsInOrderAndPlace) {
                            "Front",
                            "3",
                            "Hind",
-                           "Page 3"});
+                           QString::fromUtf8("Página 3")});
 
     // The right-aligned title ends at its box's right edge: 6.35 + 100 + 94.7 mm.
     const QString boxes = run_tool("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
@@ -220,9 +220,9 @@ TEST(PrinterDevice, PrintsTheChosenPageRange) {
     printer.setFromTo(2, 3);
     EXPECT_EQ(print_report(sample.report, printer), 2);
     const QString text = run_tool("pdftotext", {"-raw", dir.filePath("printed.pdf"), "-"});
-    EXPECT_FALSE(text.contains("Page 1\n"));
-    expect_in_order(text, {"Page 2", "Page 3"});
-    EXPECT_FALSE(text.contains("Page 4"));
+    EXPECT_FALSE(text.contains(QString::fromUtf8("Página 1\n")));
+    expect_in_order(text, {QString::fromUtf8("Página 2"), QString::fromUtf8("Página 3")});
+    EXPECT_FALSE(text.contains(QString::fromUtf8("Página 4")));
 }
 
 TEST(TextDump, ListsEveryPrimitiveInDrawingOrder) {
@@ -241,7 +241,7 @@ TEST(TextDump, ListsEveryPrimitiveInDrawingOrder) {
     EXPECT_TRUE(lines.contains(
         "text 126.35 286.95 30.00 3.00 \"Arial\" 8 - #000000 left \"04/05/2026 13:45\""));
     EXPECT_TRUE(
-        lines.contains("text 166.35 286.95 27.59 3.00 \"Arial\" 8 - #000000 right \"Page 1\""));
+        lines.contains("text 166.35 286.95 27.59 3.00 \"Arial\" 8 - #000000 right \"Página 1\""));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(PageViewerTest, ShowsPageOneWhileGeneratingAndEndsWithThePageCount) {
     viewer.generate();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(viewer.page_count(), 0);  // nothing happens before the event loop runs
-    EXPECT_EQ(viewer.status_text(), "Generating page 1…");
+    EXPECT_EQ(viewer.status_text(), QString::fromUtf8("Gerando página 1…"));
 
     ASSERT_TRUE(wait_until([&] { return viewer.page_number() == 1; }));
     EXPECT_TRUE(generating_at_page_one) << "page 1 shows before the last page is laid out";
@@ -55,9 +55,9 @@ TEST_F(PageViewerTest, ShowsPageOneWhileGeneratingAndEndsWithThePageCount) {
     ASSERT_TRUE(wait_until([&] { return !viewer.generating(); }));
     const int expected = static_cast<int>(paginate_all(sample.report).size());
     EXPECT_EQ(viewer.page_count(), expected);
-    EXPECT_EQ(viewer.status_text(), QString("%1 pages").arg(expected));
-    EXPECT_EQ(status.first()[0].toString(), "Generating page 1…");
-    EXPECT_EQ(status.last()[0].toString(), QString("%1 pages").arg(expected));
+    EXPECT_EQ(viewer.status_text(), QString::fromUtf8("%1 páginas").arg(expected));
+    EXPECT_EQ(status.first()[0].toString(), QString::fromUtf8("Gerando página 1…"));
+    EXPECT_EQ(status.last()[0].toString(), QString::fromUtf8("%1 páginas").arg(expected));
 }
 
 TEST_F(PageViewerTest, NavigatesAndShowsTheSamePagesAsARun) {

@@ -232,7 +232,7 @@ void check_generated(unsigned seed) {
         EXPECT_EQ(page.bands.front().kind, "PH");
         const PrintedBand& footer = page.bands.back();
         ASSERT_EQ(footer.kind, "PF");
-        EXPECT_EQ(footer.value, QString("Page %1").arg(pi + 1));
+        EXPECT_EQ(footer.value, QString::fromUtf8("Página %1").arg(pi + 1));
         EXPECT_NEAR(footer.top, body_bottom, 1e-9);
 
         std::size_t b = 1;

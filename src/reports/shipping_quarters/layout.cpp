@@ -88,8 +88,15 @@ re::Label& caption_ending_at(Holder& h, std::string name, const char* caption, d
 }
 
 // A field of the current record. Texts are clipped to their box (ending in "…") so that a long
-// value cannot run into its neighbours; numbers fit their boxes and are never cut.
+// value cannot run into its neighbours; numbers are never cut: one too wide for its box prints
+// smaller, keeping its aligned edge.
 enum class FieldKind { Text, Number };
+
+// Numbers shrink to fit their boxes, to any size: a figure is never cut.
+void fit_numbers(re::TextStyle& s) {
+    s.shrink_to_fit = true;
+    s.min_size_pt = 1.0;
+}
 
 template <class Holder>
 re::DataText& field(Holder& h, std::string name, const char* field_name, re::RectMm frame, const re::FontSpec& font,
@@ -100,6 +107,7 @@ re::DataText& field(Holder& h, std::string name, const char* field_name, re::Rec
     d.frame = frame;
     d.style = style(font, align);
     d.style.clip = kind == FieldKind::Text;
+    if (kind == FieldKind::Number) fit_numbers(d.style);
     d.format = re::DisplayFormat(format);
     return d;
 }
@@ -171,6 +179,7 @@ void totals_row(re::Band& band, const Names& n, const char* prefix, const char* 
     sum.frame = {173.302 - 40.0, top, 40.0, h};
     sum.format = re::DisplayFormat(kWeightFormat);
     sum.style = style(bold9, re::Align::Right);
+    fit_numbers(sum.style);
 
     caption_ending_at(band, n((std::string("ppLbKg") + prefix).c_str()), "kg", 177.801, top, bold9, 4.0);
 }
@@ -209,9 +218,10 @@ void page_header(re::Band& b, const Names& n, const ViewSpec& v, ShippingMapItem
     // The slaughter-date line, shown only when the run filtered by slaughter date.
     auto& region = b.add<re::Region>();
     region.name = n("ppRegionDataAbate", "ppRegionDataAbateNFE");
-    region.frame = {v.date_region_left, v.date_region_top, 80.0, 3.704};
-    // The same positions inside the region in both views: the items move with it.
+    // The same positions inside the region in both views: the items move with it. The region ends
+    // where the final date's box ends.
     const double x0 = spec_of(View::Product).date_region_left;
+    region.frame = {v.date_region_left, v.date_region_top, value_left - x0 + 19.579 + 15.875, 3.704};
     caption_ending_at(region, n("ppLbCaptionDataAbate"), "Data do Abate:", caption_end - x0, 0, bold8,
                       caption_end - x0);
     out.first_date = &label(region, n("ppLabelDataInicial", "ppLabelDataInicialNFE"), "LabelDataInicial",
@@ -225,9 +235,15 @@ void page_header(re::Band& b, const Names& n, const ViewSpec& v, ShippingMapItem
     box(b, n("ppShapeR14"), {186.532, 34.131, 10.583, 6.350}, QColor(0xEE, 0xEE, 0xEE), Qt::transparent);
     label(b, n("ppLbR14"), "R14", {186.532, 34.131 + (6.350 - line_height(11)) / 2, 10.583, line_height(11)},
           arial(11, true), re::Align::Right);
-    auto& sif = field(b, n("ppDBSIF"), "SIF", {184.415 - 150.0, 36.248, 150.0, 3.440}, arial(8, false, true),
+    // The inspection service's text ends at 184.415 and shares its line with the slaughter dates:
+    // it starts after the final date's box (or at the filter box's edge when the date line is
+    // hidden), prints smaller down to 6 points when it is longer than that room, and is cut with
+    // "…" beyond that. A production place of the column's full 80 characters stays readable.
+    auto& sif = field(b, n("ppDBSIF"), "SIF", {1.0, 36.248, 184.415 - 1.0, 3.440}, arial(8, false, true),
                       re::Align::Right);
-    sif.style.auto_size = true;
+    sif.left_bound = &region;
+    sif.style.shrink_to_fit = true;
+    sif.style.min_size_pt = kSifMinimumPt;
 }
 
 void detail_band(re::Band& b, const Names& n) {
@@ -289,17 +305,25 @@ void order_group(re::Group& g, const Names& n) {
 void invoice_group(re::Group& g, const Names& n) {
     g.break_field = "NOTA_SAIDA";
     g.header.height = 14.552;
+    // An order invoiced many times lists every invoice: the list wraps and the header grows.
+    g.header.can_grow = true;
     const re::FontSpec bold9 = arial(9, true);
     const double h9 = line_height(9);
     box(g.header, n("ppShapeNota"), {0, 0, kGridRight, 7.408}, QColor(0xEF, 0xEF, 0xEF), Qt::transparent);
     vrule(g.header, n("ppLineNotaEsq"), 0, 0, 7.408);
     vrule(g.header, n("ppLineNotaDir"), kGridRight, 0, 7.408);
     label(g.header, n("ppLbPedido"), "Pedido:", {1.588, 1.852, 12.0, h9}, bold9);
-    // The order number's box reaches to just before "NF:": order numbers of ten characters or
-    // more are common and would otherwise be cut.
-    field(g.header, n("ppDBPedido"), "NUMERO_PEDIDO", {14.023, 1.852, 34.660 - 0.529 - 14.023, h9}, bold9);
+    // The order number's box reaches to just before "NF:"; a number of the column's full 15
+    // characters prints smaller to fit it whole.
+    auto& order = field(g.header, n("ppDBPedido"), "NUMERO_PEDIDO", {14.023, 1.852, 34.660 - 0.529 - 14.023, h9},
+                        bold9);
+    order.style.shrink_to_fit = true;
+    order.style.min_size_pt = 5.0;
     label(g.header, n("ppLbNF"), "NF:", {34.660, 1.852, 6.0, h9}, bold9);
-    field(g.header, n("ppDBNotaSaida"), "NOTA_SAIDA", {40.746, 1.852, 41.010, h9}, bold9);
+    // Every invoice of the order, on as many lines as it takes; what comes below moves down.
+    auto& invoices = field(g.header, n("ppDBNotaSaida"), "NOTA_SAIDA", {40.746, 1.852, 41.010, h9}, bold9);
+    invoices.style.clip = false;
+    invoices.style.word_wrap = true;
     label(g.header, n("ppLbCliente"), "Cliente:", {82.815, 1.852, 12.0, h9}, bold9);
     field(g.header, n("ppDBCliente"), "CLIENTE", {95.250, 1.852, 99.219, h9}, bold9);
 
@@ -472,6 +496,7 @@ void legend(re::SubReport& sub, const Names& n, const ViewSpec& v, re::Pipeline&
         sum.field = col.field;
         sum.frame = cell_text(left, width, 1.588);
         sum.style = style(plain8, re::Align::Right);
+        fit_numbers(sum.style);
         sum.format = re::DisplayFormat(col.weight ? kWeightFormat : "");
         sum.blank_when_zero = col.blank_when_zero;
     }

@@ -63,6 +63,9 @@ struct ShippingMapItems {
 ShippingMapItems build_shipping_map(reportengine::Report& report, View view, reportengine::Pipeline& main,
                                     reportengine::Pipeline& legend);
 
+// The smallest size the inspection service's text of the page header shrinks to before it is cut.
+inline constexpr double kSifMinimumPt = 6.0;
+
 // The fixed label at the left of the page footer.
 inline constexpr const char* kVendorLabel = "shipmap";
 

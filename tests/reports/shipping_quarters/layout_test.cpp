@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct Row {
     std::string product;
     double chamber;
     double weight;
+    std::string order_number = {};  // "PV-<order>" when empty
 };
 
 struct LegendRow {
@@ -44,14 +46,19 @@ public:
     explicit MapOnRows(View view)
         : main_(engine_fields(main_fields(view))), legend_(engine_fields(legend_fields(view))) {
         items = build_shipping_map(report, view, main_, legend_);
+        // The date line as a run with the date filter fills it.
+        items.first_date->caption = "29/11/2026";
+        items.last_date->caption = "01/12/2026";
     }
 
     void add(const Row& r) {
         const int n = main_.row_count() + 1;
-        main_.add_row({"PV-" + std::to_string(static_cast<int>(r.order)), r.order, r.invoice, r.family, r.shipped,
+        const std::string order_number =
+            r.order_number.empty() ? std::string("PV-").append(std::to_string(static_cast<int>(r.order))) : r.order_number;
+        main_.add_row({order_number, r.order, r.invoice, r.family, r.shipped,
                        1001.0, "1001 - CLIENTE", r.chamber, "CAMARA", std::int64_t{11}, r.product,
                        "PRODUTO " + r.product, std::int64_t{1}, static_cast<double>(n), "A", "105300000000001", "E",
-                       r.weight, "UE", 1.0, "DEMO", "SIF 4321", "(1) LINHA 1", 0.0, re::Value{}, "4321ØØ"});
+                       r.weight, "UE", 1.0, "DEMO", sif, "(1) LINHA 1", 0.0, re::Value{}, "4321ØØ"});
     }
     void add_legend(const LegendRow& l) {
         legend_.add_row({l.hind_pieces, l.fore_pieces, l.plate_pieces, l.hind_weight, l.fore_weight, l.plate_weight,
@@ -62,6 +69,7 @@ public:
 
     re::Report report;
     ShippingMapItems items;
+    std::string sif = "SIF 4321";
 
 private:
     re::MemoryPipeline main_, legend_;
@@ -75,18 +83,51 @@ std::vector<const re::TextPrim*> texts(const re::Page& page) {
     return out;
 }
 
-// The texts on the same line as the first text equal to `anchor` (same top), left to right.
+// The texts on the same line as the first text equal to `anchor` (tops within a millimetre: a
+// figure printed smaller keeps the baseline, so its top is a little lower), left to right.
 std::vector<QString> line_of(const re::Page& page, const QString& anchor) {
     const auto all = texts(page);
     const auto it = std::find_if(all.begin(), all.end(), [&](const re::TextPrim* t) { return t->text == anchor; });
     if (it == all.end()) return {};
     std::vector<const re::TextPrim*> line;
     for (const re::TextPrim* t : all)
-        if (std::abs(t->box.top - (*it)->box.top) < 0.01) line.push_back(t);
+        if (std::abs(t->box.top - (*it)->box.top) < 1.0) line.push_back(t);
     std::sort(line.begin(), line.end(), [](auto* a, auto* b) { return a->box.left < b->box.left; });
     std::vector<QString> out;
     for (const re::TextPrim* t : line) out.push_back(t->text);
     return out;
+}
+
+// Where a text's glyphs are: its measured width placed in its box by its alignment, from the
+// box's top down a line of its font.
+re::RectMm ink(const re::TextPrim& t) {
+    const double w = re::text_width_mm(t.font, t.text);
+    const double left = t.align == re::Align::Left    ? t.box.left
+                        : t.align == re::Align::Right ? t.box.right() - w
+                                                      : t.box.left + (t.box.width - w) / 2;
+    return {left, t.box.top, w, 0.9 * re::line_height_mm(t.font)};
+}
+
+// Every pair of drawn texts whose glyphs overlap, as "a / b".
+std::vector<std::string> overlapping_texts(const re::Page& page) {
+    const auto all = texts(page);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const re::RectMm a = ink(*all[i]), b = ink(*all[j]);
+            const double eps = 0.01;
+            if (a.left < b.right() - eps && b.left < a.right() - eps && a.top < b.bottom() - eps &&
+                b.top < a.bottom() - eps)
+                out.push_back(all[i]->text.toStdString() + " / " + all[j]->text.toStdString());
+        }
+    }
+    return out;
+}
+
+const re::TextPrim* first_text(const re::Page& page, const std::function<bool(const re::TextPrim&)>& pred) {
+    for (const re::TextPrim* t : texts(page))
+        if (pred(*t)) return t;
+    return nullptr;
 }
 
 int page_with(const std::vector<re::Page>& pages, const QString& text) {
@@ -150,7 +191,7 @@ TEST_F(ShippingLayout, GroupsBreakAndPageAsTheShippingMapNeeds) {
         EXPECT_EQ(line_of(pages[2], caption)[1], "1") << caption;
     EXPECT_EQ(line_of(pages[2], "Total Geral"), (std::vector<QString>{"Total Geral", "6", "Peças", "263.500", "kg"}));
     EXPECT_EQ(count_of(pages[2], "Legenda"), 1);
-    EXPECT_EQ(count_of(pages[2], "Page 3"), 1);
+    EXPECT_EQ(count_of(pages[2], QString::fromUtf8("Página 3")), 1);
 }
 
 TEST_F(ShippingLayout, LegendCellsAreBlankAtZeroWhileRowTotalsPrintZero) {
@@ -182,7 +223,7 @@ TEST_F(ShippingLayout, LegendMovesWholeInTheProductViewAndFlowsInTheInvoiceView)
             MapOnRows map(view);
             for (int i = 0; i < lines; ++i) map.add({"Dianteiro", at(1, 8, 0), 1, "1", "3001", 1, 10.0});
             for (int k = 0; k < 8; ++k)
-                map.add_legend({"D" + std::to_string(k), 1, 1, 1, 1, 1, 1, 3, 3});
+                map.add_legend({std::string("D").append(std::to_string(k)), 1, 1, 1, 1, 1, 1, 3, 3});
             const auto pages = map.pages();
             const int grand = page_with(pages, "Total Geral");
             const int title = page_with(pages, "Legenda");
@@ -209,9 +250,7 @@ TEST_F(ShippingLayout, LegendMovesWholeInTheProductViewAndFlowsInTheInvoiceView)
 
 TEST_F(ShippingLayout, LongTextsEndAtTheirBoxesInsteadOfRunningIntoTheNextItem) {
     MapOnRows map(View::Product);
-    // An order invoiced many times: its invoice list would run over "Cliente:".
-    const std::string invoices = "10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008";
-    map.add({"Dianteiro", at(1, 8, 0), 1, invoices, "3001", 1, 12345.678});
+    map.add({"Dianteiro", at(1, 8, 0), 1, "10001", "3001", 1, 12345.678});
     map.add_legend({std::string(90, 'X'), 1, 1, 1, 1, 1, 1, 3, 3});
     const auto pages = map.pages();
     const auto all = texts(pages.back());
@@ -219,12 +258,6 @@ TEST_F(ShippingLayout, LongTextsEndAtTheirBoxesInsteadOfRunningIntoTheNextItem) 
         const auto it = std::find_if(all.begin(), all.end(), pred);
         return it == all.end() ? nullptr : *it;
     };
-    const re::TextPrim* list = find([](auto* t) { return t->text.startsWith("10001, 10002"); });
-    ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(list->text.endsWith(QChar(0x2026))) << list->text.toStdString();
-    const re::TextPrim* client = find([](auto* t) { return t->text == "Cliente:"; });
-    ASSERT_NE(client, nullptr);
-    EXPECT_LT(list->box.left + re::text_width_mm(list->font, list->text), client->box.left);
     const re::TextPrim* destination = find([](auto* t) { return t->text.startsWith("XXXX"); });
     ASSERT_NE(destination, nullptr);
     EXPECT_LE(re::text_width_mm(destination->font, destination->text), destination->box.width);
@@ -255,6 +288,139 @@ TEST_F(ShippingLayout, AFamilyCountOfFiveDigitsStaysClearOfItsCaption) {
             EXPECT_NEAR(caption_right, 6.35 + 33.020, 1e-9);  // the caption keeps its place
         else
             EXPECT_LE(caption_right, count_left - 0.5) << "the caption runs into the count";
+    }
+}
+
+// The inspection service's text shares its line with the slaughter dates. Whatever the length of
+// the production place (the column holds 80 characters), with the date line shown or hidden, it
+// ends at 184.415 mm, never touches another text, and stays at a legible size; a place that fits
+// is printed whole.
+TEST_F(ShippingLayout, TheInspectionTextNeverRunsIntoTheDates) {
+    for (View view : {View::Product, View::Invoice}) {
+        for (int length : {10, 40, 60, 80}) {
+            for (bool dates : {true, false}) {
+                MapOnRows map(view);
+                std::string place;
+                while (place.size() < static_cast<std::size_t>(length)) place += "FRIGORIFICO SAO JOSE DO RIO CLARO - MT ";
+                place.resize(static_cast<std::size_t>(length));
+                map.sif = "Serviço de Inspeção Federal - 1234 - " + place;
+                map.items.date_region->visible = dates;
+                map.add({"Dianteiro", at(1, 8, 0), 1, "10001", "3001", 1, 10.0});
+                const auto pages = map.pages();
+                const std::string name = std::to_string(length) + (dates ? " with dates" : " without dates");
+                const re::TextPrim* sif = first_text(pages[0], [](const re::TextPrim& t) {
+                    return t.text.startsWith(QString::fromUtf8("Serviço de Inspeção"));
+                });
+                ASSERT_NE(sif, nullptr) << name;
+                EXPECT_NEAR(ink(*sif).right(), 6.35 + 184.415, 0.01) << name;
+                EXPECT_GE(sif->font.size_pt, kSifMinimumPt) << name;
+                EXPECT_EQ(overlapping_texts(pages[0]), std::vector<std::string>{}) << name;
+                if (dates) {
+                    const re::TextPrim* last = first_text(pages[0], [](const re::TextPrim& t) { return t.text == "01/12/2026"; });
+                    ASSERT_NE(last, nullptr) << name;
+                    EXPECT_GT(ink(*sif).left, ink(*last).right()) << name;
+                }
+                if (length == 10 || (!dates && length <= 40)) {
+                    EXPECT_EQ(sif->text.toStdString(), map.sif) << name;
+                    EXPECT_EQ(sif->font.size_pt, 8) << name;  // places that fit keep their size
+                }
+                if (!sif->text.endsWith(QChar(0x2026))) {
+                    EXPECT_EQ(sif->text.toStdString(), map.sif) << name;
+                }
+            }
+        }
+    }
+}
+
+// A month of a plant puts millions of kilograms and tens of thousands of pieces into the legend:
+// every figure prints whole inside its cell, smaller when it must, with its right edge kept.
+TEST_F(ShippingLayout, LegendFiguresOfAMonthStayWholeInTheirCells) {
+    struct Case {
+        double pieces, weight;
+        const char* pieces_text;
+        const char* weight_text;
+    } cases[] = {
+        {99999, 999999.999, "99999", "999,999.999"},
+        {99999, 1000000.0, "99999", "1,000,000.000"},
+        {99999, 98765432.125, "99999", "98,765,432.125"},
+    };
+    for (View view : {View::Product, View::Invoice}) {
+        for (const Case& c : cases) {
+            MapOnRows map(view);
+            map.add({"Dianteiro", at(1, 8, 0), 1, "10001", "3001", 1, c.weight});
+            map.add_legend({"E - UNIAO EUROPEIA", c.pieces, c.weight, c.pieces, c.weight, c.pieces, c.weight, c.pieces,
+                            c.weight});
+            const auto pages = map.pages();
+            const re::Page& last = pages.back();
+            const auto row = line_of(last, "E - UNIAO EUROPEIA");
+            std::vector<QString> expected = {"E - UNIAO EUROPEIA"};
+            for (int k = 0; k < 4; ++k) {
+                expected.push_back(c.pieces_text);
+                expected.push_back(c.weight_text);
+            }
+            EXPECT_EQ(row, expected) << c.weight_text;
+            int figures = 0;
+            for (const re::TextPrim* t : texts(last)) {
+                if (t->text != c.pieces_text && t->text != c.weight_text) continue;
+                ++figures;
+                EXPECT_GE(ink(*t).left, t->box.left - 0.01) << c.weight_text << " leaves its cell";
+                EXPECT_LE(ink(*t).right(), t->box.right() + 0.01) << c.weight_text;
+            }
+            EXPECT_GE(figures, 16) << "the row and the legend's total line";
+            EXPECT_EQ(overlapping_texts(last), std::vector<std::string>{}) << c.weight_text;
+        }
+    }
+}
+
+// A shipping map must say which order and invoice a quarter left on: the order number prints whole
+// at its full length, and the invoice list wraps, pushing the column headings down.
+TEST_F(ShippingLayout, OrderNumbersAndInvoiceListsPrintWhole) {
+    for (View view : {View::Product, View::Invoice}) {
+        for (int invoices : {1, 3, 8}) {
+            for (const char* order_text : {"PV1-000123", "PV1-00000000123"}) {
+                const std::string order = order_text;
+                std::string list;
+                for (int k = 0; k < invoices; ++k) {
+                    if (k) list += ", ";
+                    list += std::to_string(100001 + k * 97);
+                }
+                MapOnRows map(view);
+                for (int r = 0; r < 3; ++r) map.add({"Dianteiro", at(1, 8, 0), 1, list, "3001", 1, 10.0, order});
+                const auto pages = map.pages();
+                const std::string name = std::to_string(invoices) + " invoices, order " + order;
+                ASSERT_EQ(pages.size(), 1u) << name;
+                const re::Page& page = pages[0];
+                const re::TextPrim* number = first_text(page, [&](const re::TextPrim& t) {
+                    return t.text.toStdString() == order;
+                });
+                ASSERT_NE(number, nullptr) << name << ": the order number is cut";
+                const re::TextPrim* nf = first_text(page, [](const re::TextPrim& t) { return t.text == "NF:"; });
+                ASSERT_NE(nf, nullptr);
+                EXPECT_LT(ink(*number).right(), ink(*nf).left) << name;
+
+                // The list's lines, top to bottom, hold every invoice in order.
+                std::vector<const re::TextPrim*> lines;
+                for (const re::TextPrim* t : texts(page))
+                    if (std::abs(t->box.left - (6.35 + 40.746)) < 0.01 && t->font.bold) lines.push_back(t);
+                QString joined;
+                for (const re::TextPrim* t : lines) joined += (joined.isEmpty() ? "" : " ") + t->text;
+                EXPECT_EQ(joined.toStdString(), list) << name;
+                const re::TextPrim* client = first_text(page, [](const re::TextPrim& t) { return t.text == "Cliente:"; });
+                ASSERT_NE(client, nullptr);
+                for (const re::TextPrim* t : lines) EXPECT_LT(ink(*t).right(), ink(*client).left) << name;
+                if (invoices == 8) {
+                    EXPECT_GE(lines.size(), 3u) << name;
+                }
+
+                // The headings come after the last line of the list, and nothing overlaps.
+                const re::TextPrim* heading = first_text(page, [](const re::TextPrim& t) {
+                    return t.text == QString::fromUtf8("Câmara");
+                });
+                ASSERT_NE(heading, nullptr);
+                EXPECT_GT(heading->box.top, ink(*lines.back()).bottom()) << name;
+                EXPECT_EQ(overlapping_texts(page), std::vector<std::string>{}) << name;
+            }
+        }
     }
 }
 

@@ -223,7 +223,7 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
         const Word* when = find_word(words, "02/12/2026", 1);
         ASSERT_NE(when, nullptr);
         EXPECT_NEAR(when->left, 6.35 + 148.696, 0.1);
-        const Word* page_number = find_word(words, "Page", 1);
+        const Word* page_number = find_word(words, QString::fromUtf8("Página"), 1);
         ASSERT_NE(page_number, nullptr);
         std::vector<const Word*> line;
         for (const Word& w : words)
@@ -356,7 +356,7 @@ TEST_F(PrintedMap, EmissionFlagOffHidesTheCaptionAndTheDateTimeOnEveryPage) {
     EXPECT_FALSE(dump.contains("02/12/2026 10:00"));
     EXPECT_EQ(dump.count("\"shipmap\""), pages);
     EXPECT_EQ(dump.count(QString::fromUtf8("\"Usuário:\"")), pages);
-    EXPECT_TRUE(dump.contains(QString("\"Page %1\"").arg(pages)));
+    EXPECT_TRUE(dump.contains(QString::fromUtf8("\"Página %1\"").arg(pages)));
 }
 
 // The report screen runs the views through its print button; the pages are kept.
