@@ -12,6 +12,7 @@
 #include "core/format_settings.h"
 #include "db/connection.h"
 #include "plantdb/plant_driver.h"
+#include "reportengine/output_file.h"
 #include "reports/shipping_quarters/batch.h"
 #include "session/U_Global_Library.h"
 #include "session/connection_setup.h"
@@ -32,7 +33,7 @@ struct ReportOptions {
 // A code or key: a whole number, not negative.
 long long code(const std::string& option, const std::string& text) {
     const std::int64_t v = whole_number(option, text);
-    if (v < 0) throw std::invalid_argument(option + " needs a whole number, not \"" + text + "\"");
+    if (v < 0) throw std::invalid_argument(option + " precisa de um número inteiro não negativo, não \"" + text + "\"");
     return v;
 }
 
@@ -56,28 +57,33 @@ ReportOptions parse(const Args& args) {
             const std::string& v = value();
             if (v == "product") r.view = sq::View::Product;
             else if (v == "invoice") r.view = sq::View::Invoice;
-            else throw std::invalid_argument("--view is product or invoice, not \"" + v + "\"");
+            else throw std::invalid_argument("--view aceita product ou invoice, não \"" + v + "\"");
         } else if (a == "--out") r.out = QString::fromStdString(value());
         else if (a == "--text") r.text = true;
         else if (a == "--print-time") {
             const std::string& v = value();
             r.print_time = core::parse_iso_datetime(v);
-            if (!r.print_time) throw std::invalid_argument("--print-time needs YYYY-MM-DD HH:MM:SS, not \"" + v + "\"");
-        } else throw std::invalid_argument("unknown option " + a);
+            if (!r.print_time) throw std::invalid_argument("--print-time precisa de AAAA-MM-DD HH:MM:SS, não \"" + v + "\"");
+        } else throw std::invalid_argument("opção desconhecida " + a);
     }
-    if (o.db.empty() || o.user.empty()) throw std::invalid_argument("--db and --user are required");
-    if (!o.line_given) throw std::invalid_argument("--line is required");
-    if (r.out.isEmpty()) throw std::invalid_argument("--out is required");
+    if (o.db.empty() || o.user.empty()) throw std::invalid_argument("--db e --user são obrigatórios");
+    if (!o.line_given) throw std::invalid_argument("--line é obrigatório");
+    if (r.out.isEmpty()) throw std::invalid_argument("--out é obrigatório");
     if (o.no_date_filter) {
-        if (o.from_given || o.to_given) throw std::invalid_argument("--no-date-filter takes no --from or --to");
+        if (o.from_given || o.to_given) throw std::invalid_argument("--no-date-filter não aceita --from nem --to");
         r.date_filter = false;
     } else if (!o.from_given || !o.to_given) {
-        throw std::invalid_argument("give --from and --to, or --no-date-filter");
+        throw std::invalid_argument("informe --from e --to, ou --no-date-filter");
     } else {
         for (const QString& day : {r.from, r.to})
             if (!QDate::fromString(day, "dd/MM/yyyy").isValid())
-                throw std::invalid_argument("a slaughter date is a day as DD/MM/YYYY, not \"" + day.toStdString() + "\"");
+                throw std::invalid_argument("a data do abate é um dia no formato DD/MM/AAAA, não \"" + day.toStdString() + "\"");
     }
+    // The output must be a file, and not the plant being read: a run would replace it by its report.
+    const reportengine::OutputTarget target = reportengine::resolve_output(r.out);
+    if (reportengine::same_existing_file(target.path, QString::fromStdString(o.db)))
+        throw std::invalid_argument("--out \"" + r.out.toStdString() +
+                                    "\" é o banco de dados lido (--db); informe outro arquivo");
     return o;
 }
 
@@ -142,10 +148,12 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         core::format_settings().short_date_format = "dd/mm/yyyy";
         Session session(o, password());
         sq::BatchStats stats;
+        // A report written to our own standard output must not get the summary line in its bytes.
+        const bool out_is_stdout = reportengine::same_existing_file(o.request.out, QStringLiteral("/dev/stdout"));
         status = sq::run_batch(o.request, &stats) == sq::BatchResult::Written ? 0 : 2;
         if (status == 0)
-            out << "wrote " << o.request.out.toStdString() << ": " << stats.rows << " rows, " << stats.pages
-                << " pages\n";
+            (out_is_stdout ? err : out) << "gravado " << o.request.out.toStdString() << ": " << stats.rows << " linhas, " << stats.pages
+                << " páginas\n";
     } catch (const std::exception& e) {
         err << "shipmap report: " << e.what() << "\n";
         status = 1;

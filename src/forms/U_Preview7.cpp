@@ -281,7 +281,7 @@ void TCF_Preview7::NumEdit1Exit(QObject*) {
     int page = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), page);
     if (ec != std::errc() || end != text.data() + text.size())
-        throw std::runtime_error("'" + text + "' is not a valid integer value");
+        throw std::runtime_error("'" + text + "' não é um número de página válido");
     ppViewer1->goto_page(page);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "reportengine/output_file.h"
 #include "reportengine/paginator.h"
 #include "reportengine/painter.h"
 #include "reportengine/pdf_native.h"
@@ -23,13 +24,7 @@ class PdfDocument {
   public:
     PdfDocument(const QString& path, const PdfOptions& options, double width_mm, double height_mm,
                 const QString& title)
-        : path_(path), options_(options) {
-        const QFileInfo info(path);
-        temp_.setFileTemplate(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-        if (!temp_.open())
-            throw std::runtime_error("cannot create a file in " +
-                                     info.absolutePath().toStdString() + ": " +
-                                     temp_.errorString().toStdString());
+        : output_(path), temp_(output_.file()), options_(options) {
         if (options.backend == PdfBackend::Native) {
             native_ = std::make_unique<detail::NativePdfWriter>(
                 temp_, detail::NativePdfInfo{title, options.creator, options.deterministic});
@@ -55,7 +50,7 @@ class PdfDocument {
             native_->add_page(page);
         } else if (!painter_) {
             painter_ = std::make_unique<QPainter>();
-            if (!painter_->begin(writer_.get())) throw std::runtime_error("cannot start the PDF");
+            if (!painter_->begin(writer_.get())) throw std::runtime_error("não foi possível iniciar o PDF");
             page_painter_ = std::make_unique<PagePainter>(*painter_);
             page_painter_->paint(page);
         } else {
@@ -76,15 +71,7 @@ class PdfDocument {
             writer_.reset();
             if (options_.deterministic) fix_creation_date();
         }
-        if (!temp_.flush()) throw std::runtime_error("cannot write " + path_.toStdString());
-        temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        temp_.close();
-        // rename() replaces an existing file in one step.
-        if (std::rename(QFile::encodeName(temp_.fileName()).constData(),
-                        QFile::encodeName(path_).constData()) != 0)
-            throw std::runtime_error("cannot rename the PDF into " + path_.toStdString());
-        temp_.setAutoRemove(false);
+        output_.commit();
     }
 
     int pages() const { return pages_; }
@@ -108,9 +95,9 @@ class PdfDocument {
         temp_.write(fixed);
     }
 
-    QString path_;
+    OutputFile output_;
+    QTemporaryFile& temp_;
     PdfOptions options_;
-    QTemporaryFile temp_;
     std::unique_ptr<detail::NativePdfWriter> native_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;

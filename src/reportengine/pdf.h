@@ -40,10 +40,12 @@ struct PdfOptions {
 
 enum class PdfResult { Written, Cancelled };
 
-// Runs `report` and writes its pages to `path`. The document is written to a temporary file in
-// the same folder and renamed over `path` only once complete, so a failure or a cancellation
-// leaves `path` as it was and no partial file behind. Throws std::runtime_error when the file
-// cannot be written; exceptions of the report's events pass through (with the same guarantee).
+// Runs `report` and writes its pages to `path`. The document is written to a temporary file and
+// reaches `path` only once complete (see OutputFile: a link's target is replaced, a device or a
+// pipe is written into, a directory is refused), so a failure or a cancellation leaves `path` as
+// it was and no partial file behind. Throws std::runtime_error when the file cannot be written
+// (std::invalid_argument for a directory); exceptions of the report's events pass through (with
+// the same guarantee).
 PdfResult write_pdf(Report& report, const QString& path, const PdfOptions& options = {});
 
 // The same for pages already laid out (all of one paper size). Throws std::invalid_argument for

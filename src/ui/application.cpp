@@ -1,6 +1,9 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -72,6 +75,14 @@ void Application::ensure_gui() {
     const bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!has_display && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     g_qt_app = new QApplication(g_argc, g_argv);
+    // Qt's own texts (a text box's menu, the print dialog) in the language of the screens. A host
+    // that brings its own application object chooses its translations itself.
+    auto* translator = new QTranslator(g_qt_app);
+    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 }  // namespace shipmap::ui

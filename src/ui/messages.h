@@ -71,7 +71,7 @@ bool run_handler(QWidget* parent, Handler&& handler) {
         show_default_error(e, parent);
         return false;
     } catch (...) {
-        show_default_error(std::runtime_error("unknown error"), parent);
+        show_default_error(std::runtime_error("erro desconhecido"), parent);
         return false;
     }
 }

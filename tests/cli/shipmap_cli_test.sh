@@ -53,7 +53,7 @@ check "explain shows the quoted table" bash -c "printf '%s' \"\$1\" | grep -q '\
 R=("$SHIPMAP" report --db "$WORK/a.db" --user DEMO --company 1 --line 1)
 "${R[@]}" --from 30/11/2026 --to 01/12/2026 --out "$WORK/map.pdf" > "$WORK/out.txt" 2> "$WORK/err.txt"
 check "report writes a PDF" test $? -eq 0
-check "report says what it wrote" grep -q "^wrote $WORK/map.pdf: [1-9][0-9]* rows, [1-9][0-9]* pages\$" "$WORK/out.txt"
+check "report says what it wrote" grep -q "^gravado $WORK/map.pdf: [1-9][0-9]* linhas, [1-9][0-9]* páginas\$" "$WORK/out.txt"
 check "report keeps standard error quiet" test ! -s "$WORK/err.txt"
 check "the PDF holds the title" bash -c "pdftotext '$WORK/map.pdf' - | grep -q 'Mapeamento Expedição Quartos'"
 "${R[@]}" --from 30/11/2026 --to 01/12/2026 --view invoice --text --out "$WORK/map.txt" > /dev/null 2>&1
@@ -75,6 +75,45 @@ check "a day that does not exist is a usage error" test $? -eq 2
 SHIPMAP_PASSWORD=wrong "${R[@]}" --from 30/11/2026 --to 01/12/2026 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
 check "report with a wrong password gives status 1" test $? -eq 1
 check "a refused or failed run leaves no file" test ! -e "$WORK/none.pdf"
+
+# report --out: each kind of path. A link keeps being a link and its target gets the report; a
+# device or a pipe is written into, never replaced; a folder and the database itself are refused
+# before anything runs.
+OK=(--from 30/11/2026 --to 01/12/2026)
+echo "old" > "$WORK/real.pdf"
+ln -s real.pdf "$WORK/link.pdf"
+"${R[@]}" "${OK[@]}" --out "$WORK/link.pdf" > /dev/null 2>&1
+check "out: a link gives status 0" test $? -eq 0
+check "out: the link stays a link" test -L "$WORK/link.pdf"
+check "out: the link's target holds the PDF" bash -c "head -c 5 '$WORK/real.pdf' | grep -q '%PDF-'"
+ln -s "$WORK/new-target.pdf" "$WORK/dangling.pdf"
+"${R[@]}" "${OK[@]}" --out "$WORK/dangling.pdf" > /dev/null 2>&1
+check "out: a link to a new file makes that file" bash -c "test -L '$WORK/dangling.pdf' && head -c 5 '$WORK/new-target.pdf' | grep -q '%PDF-'"
+"${R[@]}" "${OK[@]}" --text --out /dev/stdout 2> /dev/null > "$WORK/stdout.txt"
+check "out: /dev/stdout is written into" bash -c "head -1 '$WORK/stdout.txt' | grep -q '^page 1 '"
+check "out: /dev/stdout stays a link" test -L /dev/stdout -o -c /dev/stdout
+check "out: the summary line stays out of the report" bash -c "! grep -q gravado '$WORK/stdout.txt'"
+mkfifo "$WORK/pipe"
+cat "$WORK/pipe" > "$WORK/from-pipe.pdf" &
+reader=$!
+"${R[@]}" "${OK[@]}" --out "$WORK/pipe" > /dev/null 2>&1
+check "out: a pipe gives status 0" test $? -eq 0
+wait $reader
+check "out: the pipe stays a pipe" test -p "$WORK/pipe"
+check "out: the pipe carried the PDF" bash -c "head -c 5 '$WORK/from-pipe.pdf' | grep -q '%PDF-'"
+mkdir "$WORK/folder"
+"${R[@]}" "${OK[@]}" --out "$WORK/folder" > /dev/null 2> "$WORK/err.txt"
+check "out: a folder is a usage error" test $? -eq 2
+check "out: the folder is left alone" test -d "$WORK/folder"
+cp "$WORK/a.db" "$WORK/before.db"
+ln -s a.db "$WORK/db-link"
+for target in "$WORK/a.db" "$WORK/db-link"; do
+  "${R[@]}" "${OK[@]}" --out "$target" > "$WORK/out.txt" 2> "$WORK/err.txt"
+  check "out: the database itself is refused ($target)" test $? -eq 2
+  check "out: the refusal says why ($target)" grep -q 'banco de dados lido' "$WORK/err.txt"
+  check "out: nothing was written ($target)" test ! -s "$WORK/out.txt"
+done
+check "out: the database is untouched" cmp -s "$WORK/a.db" "$WORK/before.db"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -110,7 +110,7 @@ TEST_F(PreviewTest, TypedPageAndItsConversionError) {
     EXPECT_EQ(preview.ppViewer1->page_number(), 3);
     ASSERT_FALSE(recorder.shown.empty());
     EXPECT_EQ(recorder.shown.back().first, ui::MessageKind::Error);
-    EXPECT_TRUE(recorder.shown.back().second.contains("is not a valid integer value"));
+    EXPECT_TRUE(recorder.shown.back().second.contains(QString::fromUtf8("não é um número de página válido")));
 }
 
 TEST_F(PreviewTest, ZoomEntries) {

@@ -16,6 +16,8 @@
 #include "support/test_plant.h"
 #include "ui/application.h"
 
+#include <QCoreApplication>
+
 namespace shipmap::host {
 namespace {
 
@@ -83,6 +85,8 @@ TEST_F(Library, LoadBuildsTheGlobalsWithTheConnectionClosed) {
     EXPECT_EQ(session::Global_Library->DBXConnection.driver_id(), "Ora");
     ASSERT_NE(json_mapping::MapeamentoLoteAbate, nullptr);  // the module initialisation ran first
     EXPECT_EQ(core::format_settings().short_date_format, "dd/mm/yyyy");
+    // The library made the Qt application: Qt's own texts (a text box's menu) are Portuguese.
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QString::fromUtf8("&Desfazer"));
 }
 
 TEST_F(Library, ConnectSelectsTheDefaultCompanyAndSetEmpresaChangesIt) {

@@ -1,9 +1,9 @@
 #include "reports/shipping_quarters/batch.h"
 
-#include <QSaveFile>
 #include <memory>
 #include <stdexcept>
 
+#include "reportengine/output_file.h"
 #include "reportengine/page.h"
 #include "reportengine/paginator.h"
 #include "reportengine/pdf.h"
@@ -15,19 +15,20 @@ namespace shipmap::reports::shipping_quarters {
 namespace {
 
 int write_text_dump(reportengine::Report& report, const BatchRequest& request) {
-    QSaveFile file(request.out);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write " + request.out.toStdString() + ": " + file.errorString().toStdString());
+    reportengine::OutputFile output(request.out);
+    QFile& file = output.file();
     reportengine::Paginator paginator(report);
     paginator.set_print_time(request.print_time);
     paginator.start();
     int pages = 0;
     paginator.run([&](reportengine::Page&& page) {
-        file.write(reportengine::dump_page(page).toUtf8());
+        const QByteArray text = reportengine::dump_page(page).toUtf8();
+        if (file.write(text) != text.size())
+            throw std::runtime_error("não foi possível gravar " + request.out.toStdString() + ": " +
+                                     file.errorString().toStdString());
         ++pages;
     });
-    if (!file.commit())
-        throw std::runtime_error("cannot write " + request.out.toStdString() + ": " + file.errorString().toStdString());
+    output.commit();
     return pages;
 }
 

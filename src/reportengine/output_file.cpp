@@ -1,0 +1,103 @@
+#include "reportengine/output_file.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace shipmap::reportengine {
+
+namespace {
+
+std::string native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::string why() { return std::strerror(errno); }
+
+}  // namespace
+
+OutputTarget resolve_output(const QString& path) {
+    OutputTarget t;
+    t.path = path;
+    // Follow the links, one level at a time, so that a link to a file not made yet leads to it.
+    // The process's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) are no files to
+    // replace: whatever they lead to is written into where it is.
+    for (int depth = 0; depth < 40; ++depth) {
+        if (t.path.startsWith("/proc/") || t.path.startsWith("/dev/fd/")) {
+            t.in_place = true;
+            return t;
+        }
+        const QFileInfo info(t.path);
+        if (!info.isSymLink()) break;
+        t.path = info.symLinkTarget();
+    }
+    struct stat st {};
+    if (::stat(native(t.path).c_str(), &st) != 0) return t;  // a new file
+    if (S_ISDIR(st.st_mode))
+        throw std::invalid_argument("\"" + path.toStdString() + "\" é uma pasta; informe o nome de um arquivo");
+    t.in_place = !S_ISREG(st.st_mode);
+    return t;
+}
+
+bool same_existing_file(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    if (::stat(native(a).c_str(), &sa) != 0 || ::stat(native(b).c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+OutputFile::OutputFile(const QString& path) : path_(path), target_(resolve_output(path)) {
+    const QFileInfo info(target_.path);
+    const QString folder = target_.in_place ? QDir::tempPath() : info.absolutePath();
+    temp_.setFileTemplate(folder + "/." + (target_.in_place ? QStringLiteral("shipmap") : info.fileName()) +
+                          ".XXXXXX");
+    if (!temp_.open())
+        throw std::runtime_error("não foi possível criar um arquivo em " + folder.toStdString() + ": " +
+                                 temp_.errorString().toStdString());
+}
+
+void OutputFile::commit() {
+    if (!temp_.flush())
+        throw std::runtime_error("não foi possível gravar " + path_.toStdString() + ": " + temp_.errorString().toStdString());
+    if (target_.in_place) {
+        // The bytes go into the existing device or pipe, which stays what it is.
+        QFile out(target_.path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw std::runtime_error("não foi possível abrir " + path_.toStdString() + ": " +
+                                     out.errorString().toStdString());
+        temp_.seek(0);
+        char buffer[1 << 16];
+        for (;;) {
+            const qint64 n = temp_.read(buffer, sizeof buffer);
+            if (n < 0)
+                throw std::runtime_error("não foi possível ler o arquivo temporário: " + temp_.errorString().toStdString());
+            if (n == 0) break;
+            if (out.write(buffer, n) != n)
+                throw std::runtime_error("não foi possível gravar " + path_.toStdString() + ": " +
+                                         out.errorString().toStdString());
+        }
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            throw std::runtime_error("não foi possível gravar " + path_.toStdString() + ": " +
+                                     out.errorString().toStdString());
+        return;
+    }
+    // A file replaced keeps its permissions; a new one is readable by all, writable by its owner.
+    struct stat st {};
+    if (::stat(native(target_.path).c_str(), &st) == 0)
+        ::fchmod(temp_.handle(), st.st_mode & 07777);
+    else
+        temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther);
+    temp_.close();
+    // rename() replaces an existing file in one step.
+    if (std::rename(native(temp_.fileName()).c_str(), native(target_.path).c_str()) != 0)
+        throw std::runtime_error("não foi possível gravar " + path_.toStdString() + ": " + why());
+    temp_.setAutoRemove(false);
+}
+
+}  // namespace shipmap::reportengine
