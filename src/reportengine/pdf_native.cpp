@@ -190,7 +190,7 @@ class NativePdfWriter::Compressor {
             std::exception_ptr error;
             try {
                 result = qCompress(data, 1);
-                if (result.size() <= 4) throw std::runtime_error("cannot compress a page of the PDF");
+                if (result.size() <= 4) throw std::runtime_error("não foi possível compactar uma página do PDF");
                 result = result.mid(4);  // the zlib stream without Qt's length prefix
             } catch (...) {
                 error = std::current_exception();
@@ -244,7 +244,7 @@ void NativePdfWriter::write_pending(std::size_t max_waiting) {
 
 void NativePdfWriter::write(const QByteArray& bytes) {
     if (out_.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write the PDF: " + out_.errorString().toStdString());
+        throw std::runtime_error("não foi possível gravar o PDF: " + out_.errorString().toStdString());
     position_ += bytes.size();
 }
 
@@ -273,9 +273,9 @@ NativePdfWriter::Font& NativePdfWriter::font(const FontSpec& spec) {
     if (it != fonts_.end()) return *it->second;
     auto f = std::make_unique<Font>();
     const std::string path = font_file(spec.family, spec.bold, spec.italic);
-    if (path.empty()) throw std::runtime_error("no font file for " + spec.family.toStdString());
+    if (path.empty()) throw std::runtime_error("nenhum arquivo de fonte para " + spec.family.toStdString() + " (instale o pacote fonts-liberation2)");
     f->blob = hb_blob_create_from_file_or_fail(path.c_str());
-    if (!f->blob) throw std::runtime_error("cannot read the font file " + path);
+    if (!f->blob) throw std::runtime_error("não foi possível ler o arquivo de fonte " + path);
     f->face = hb_face_create(f->blob, 0);
     f->font = hb_font_create(f->face);
     f->upem = hb_face_get_upem(f->face);
@@ -422,14 +422,14 @@ void NativePdfWriter::write_font(Font& f) {
     for (unsigned g = 0; g < f.unicode.size(); ++g)
         if (g == 0 || f.unicode[g]) used.push_back(g);
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
-    if (!input) throw std::runtime_error("cannot subset fonts");
+    if (!input) throw std::runtime_error("não foi possível incorporar as fontes ao PDF");
     hb_set_t* glyphs = hb_subset_input_glyph_set(input);
     for (unsigned g : used) hb_set_add(glyphs, g);
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
     hb_face_t* subset = hb_subset_or_fail(f.face, input);
     hb_subset_input_destroy(input);
     if (!subset)
-        throw std::runtime_error("cannot subset the font " + f.postscript_name.toStdString());
+        throw std::runtime_error("não foi possível incorporar a fonte " + f.postscript_name.toStdString());
     hb_blob_t* blob = hb_face_reference_blob(subset);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);

@@ -78,7 +78,8 @@ forms::TSpeedButton* search_button(QWidget* parent, const char* name, int left, 
 
 TRadioGroup::TRadioGroup(QWidget* parent, const QStringList& items) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // A little room between the caption before the group and the first button.
+    row->setContentsMargins(6, 0, 0, 0);
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
         group_.addButton(b, i);

@@ -236,12 +236,13 @@ void page_header(re::Band& b, const Names& n, const ViewSpec& v, ShippingMapItem
     label(b, n("ppLbR14"), "R14", {186.532, 34.131 + (6.350 - line_height(11)) / 2, 10.583, line_height(11)},
           arial(11, true), re::Align::Right);
     // The inspection service's text ends at 184.415 and shares its line with the slaughter dates:
-    // it starts after the final date's box (or at the filter box's edge when the date line is
+    // it starts 2 mm after the final date's box (or at the filter box's edge when the date line is
     // hidden), prints smaller down to 6 points when it is longer than that room, and is cut with
     // "…" beyond that. A production place of the column's full 80 characters stays readable.
     auto& sif = field(b, n("ppDBSIF"), "SIF", {1.0, 36.248, 184.415 - 1.0, 3.440}, arial(8, false, true),
                       re::Align::Right);
     sif.left_bound = &region;
+    sif.left_bound_gap = 2.0;  // a clear gap on screen too, where hinted glyphs run a little wider
     sif.style.shrink_to_fit = true;
     sif.style.min_size_pt = kSifMinimumPt;
 }
