@@ -14,7 +14,7 @@ using Args = std::vector<std::string>;
 int sample_db(const Args& args, std::ostream& out, std::ostream& err);
 int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 // Writes the shipping map of a production line to a PDF file (or the engine's text dump) without
-// a window, then one line "wrote FILE: N rows, M pages" to `out`. Exit status 0 written, 2 refused
+// a window, then one line "gravado FILE: N linhas, M páginas" to `out`. Exit status 0 written, 2 refused
 // (a usage error, a check of the filters, no data), 1 for any other error.
 int report(const Args& args, std::ostream& out, std::ostream& err);
 
@@ -22,7 +22,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err);
 std::string password();
 
 // The value that follows the option args[i]; moves i onto it. Throws std::invalid_argument
-// ("OPTION needs a value") when there is none.
+// ("OPTION precisa de um valor") when there is none.
 const std::string& option_value(const Args& args, std::size_t& i);
 // `text` as a whole number (a sign allowed). Throws std::invalid_argument naming `option`.
 std::int64_t whole_number(const std::string& option, const std::string& text);

@@ -7,6 +7,9 @@
 //                  [--qualification N] [--packing-list N] [--view product|invoice]
 //                  --out FILE [--text] [--print-time "YYYY-MM-DD HH:MM:SS"]
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -30,7 +33,9 @@ const char* const kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << kUsage;
         return 2;
@@ -46,4 +51,23 @@ int main(int argc, char** argv) {
     }
     std::cerr << "shipmap: comando desconhecido \"" << command << "\"\n" << kUsage;
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // What a command wrote is only out once it reached the file: a full disk or a closed pipe at
+    // the last flush or the close is a failure, not a success with the output cut short.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int cause = errno;
+    if (!flushed || std::fclose(stdout) != 0) {
+        const int why = flushed ? errno : cause;
+        std::cerr << "shipmap: não foi possível gravar a saída: " << (why ? std::strerror(why) : "erro de gravação")
+                  << "\n";
+        return 1;
+    }
+    return status;
 }

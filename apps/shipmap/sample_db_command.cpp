@@ -1,6 +1,14 @@
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -41,6 +49,62 @@ std::string sample_salt(std::uint64_t seed, const std::string& account) {
     return salt;
 }
 
+// A whole number from `low` to `high`; a usage error otherwise.
+std::int64_t number_between(const std::string& option, const std::string& text, std::int64_t low, std::int64_t high) {
+    const std::int64_t v = whole_number(option, text);
+    if (v < low || v > high)
+        throw std::invalid_argument(option + " aceita de " + std::to_string(low) + " a " + std::to_string(high) +
+                                    ", não \"" + text + "\"");
+    return v;
+}
+
+// The plant is made in a file of its own beside FILE, created exclusively with a short unique
+// name (so it fits wherever FILE's name fits, and no other file is ever touched), and put in
+// place only once complete: without --force by a hard link that fails when FILE exists meanwhile
+// (two runs on one path cannot both win), with --force by rename() over it in one step.
+class SampleFile {
+public:
+    explicit SampleFile(const std::string& file) : file_(file) {
+        namespace fs = std::filesystem;
+        const fs::path path(file);
+        if (path.filename().native().size() > NAME_MAX)
+            throw std::runtime_error("o nome do arquivo tem mais de " + std::to_string(NAME_MAX) + " caracteres");
+        if (file.size() >= PATH_MAX)
+            throw std::runtime_error("o caminho tem " + std::to_string(file.size()) + " caracteres; o limite é " +
+                                     std::to_string(PATH_MAX - 1));
+        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        std::string pattern = (folder / ".shipmap-sample-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) throw std::runtime_error("não foi possível criar um arquivo em " + folder.string() + ": " + std::strerror(errno));
+        ::close(fd);
+        temp_ = pattern;
+    }
+    ~SampleFile() {
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+    SampleFile(const SampleFile&) = delete;
+    SampleFile& operator=(const SampleFile&) = delete;
+
+    const std::string& temp() const { return temp_; }
+
+    void put_in_place(bool replace) {
+        if (replace) {
+            if (std::rename(temp_.c_str(), file_.c_str()) != 0)
+                throw std::runtime_error("não foi possível gravar " + file_ + ": " + std::strerror(errno));
+        } else {
+            if (::link(temp_.c_str(), file_.c_str()) != 0) {
+                if (errno == EEXIST) throw std::runtime_error(file_ + " já existe (use --force para substituí-lo)");
+                throw std::runtime_error("não foi possível gravar " + file_ + ": " + std::strerror(errno));
+            }
+            ::unlink(temp_.c_str());
+        }
+        temp_.clear();
+    }
+
+private:
+    std::string file_, temp_;
+};
+
 }  // namespace
 
 int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
@@ -51,9 +115,10 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
             auto value = [&]() -> const std::string& { return option_value(args, i); };
-            if (a == "--days") options.days = static_cast<int>(whole_number(a, value()));
-            else if (a == "--heads-per-day") options.heads_per_day = static_cast<int>(whole_number(a, value()));
-            else if (a == "--seed") options.seed = static_cast<std::uint64_t>(whole_number(a, value()));
+            if (a == "--days") options.days = static_cast<int>(number_between(a, value(), 1, 3660));
+            else if (a == "--heads-per-day") options.heads_per_day = static_cast<int>(number_between(a, value(), 1, 100000));
+            else if (a == "--seed")
+                options.seed = static_cast<std::uint64_t>(number_between(a, value(), 0, INT64_MAX));
             else if (a == "--force") force = true;
             else if (!a.empty() && a[0] == '-') throw std::invalid_argument("opção desconhecida " + a);
             else if (file.empty()) file = a;
@@ -65,16 +130,15 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         return 2;
     }
 
-    namespace fs = std::filesystem;
-    if (fs::exists(file) && !force) {
+    std::error_code ec;
+    if (!force && std::filesystem::exists(file, ec)) {
         err << "shipmap sample-db: " << file << " já existe (use --force para substituí-lo)\n";
         return 1;
     }
-    // Written beside the target and renamed at the end, so a failure leaves no half-made plant.
-    const std::string temp = file + ".partial";
-    fs::remove(temp);
     sqlite3* db = nullptr;
     try {
+        SampleFile target(file);
+        const std::string& temp = target.temp();
         if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw std::runtime_error(db ? sqlite3_errmsg(db) : "não foi possível criar o arquivo");
         exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
@@ -87,14 +151,13 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         plantdb::grant_role(db, role, user);
         const plantdb::SampleSummary summary = plantdb::write_sample_data(db, options);
         exec(db, "COMMIT;");
-        sqlite3_close(db);
+        if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
         db = nullptr;
-        fs::rename(temp, file);
+        target.put_in_place(force);
         out << summary.one_line() << "\n";
         return 0;
     } catch (const std::exception& e) {
         if (db) sqlite3_close(db);
-        fs::remove(temp);
         err << "shipmap sample-db: " << e.what() << "\n";
         return 1;
     }

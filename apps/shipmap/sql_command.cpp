@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -123,6 +125,11 @@ std::string password() {
     return line;
 }
 
+std::string output_error() {
+    const int cause = errno;
+    return "não foi possível gravar a saída: " + std::string(cause ? std::strerror(cause) : "erro de gravação");
+}
+
 std::string csv_field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
@@ -187,13 +194,18 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
             return 0;
         }
         q.open();
+        errno = 0;
         for (int i = 0; i < q.field_count(); ++i) out << (i ? "," : "") << csv_field(q.fields()[static_cast<std::size_t>(i)].name);
         out << "\r\n";
         for (; !q.eof(); q.next()) {
             for (int i = 0; i < q.field_count(); ++i)
                 out << (i ? "," : "") << csv_value(q.value(i), q.fields()[static_cast<std::size_t>(i)].spec.type);
             out << "\r\n";
+            // A result cut short is no result: stop at the first write that fails.
+            if (!out) throw std::runtime_error(output_error());
         }
+        out.flush();
+        if (!out) throw std::runtime_error(output_error());
         return 0;
     } catch (const std::exception& e) {
         err << "shipmap sql: " << e.what() << "\n";

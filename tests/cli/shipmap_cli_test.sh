@@ -115,5 +115,52 @@ for target in "$WORK/a.db" "$WORK/db-link"; do
 done
 check "out: the database is untouched" cmp -s "$WORK/a.db" "$WORK/before.db"
 
+# Output that does not reach its file is a failure, named by its cause, never a success.
+echo "select codigo_familia from telva_pcp.familia" | "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO > /dev/full 2> "$WORK/err.txt"
+check "sql to a full disk gives status 1" test $? -eq 1
+check "sql to a full disk names the cause" grep -q 'No space left on device' "$WORK/err.txt"
+echo "select r.id_registro_abate from telva_pec.registro_abate r, telva_pcp.familia f" |
+  "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO > /dev/full 2> "$WORK/err.txt"
+check "a long sql result to a full disk gives status 1" test $? -eq 1
+"$SHIPMAP" help > /dev/full 2> /dev/null
+check "help to a full disk gives status 1" test $? -eq 1
+for format in "" --text; do
+  "${R[@]}" "${OK[@]}" $format --out /dev/full > /dev/null 2> "$WORK/err.txt"
+  check "report $format to a full disk gives status 1" test $? -eq 1
+  check "report $format to a full disk names the cause" grep -q 'No space left on device' "$WORK/err.txt"
+done
+
+# sample-db keeps every file it did not make, and two runs on one path cannot both win.
+echo "mine" > "$WORK/s.db.partial"
+"$SHIPMAP" sample-db "$WORK/s.db" --days 1 --heads-per-day 2 > /dev/null
+check "sample-db: a plant made beside a .partial file" test -s "$WORK/s.db"
+check "sample-db: the .partial file it did not make is kept" grep -qx mine "$WORK/s.db.partial"
+check "sample-db: no file of its own left behind" bash -c "! ls -a '$WORK' | grep -q '^.shipmap-sample-'"
+for round in 1 2 3; do
+  rm -f "$WORK/race.db"
+  "$SHIPMAP" sample-db "$WORK/race.db" --days 2 --heads-per-day 40 > /dev/null 2>&1 & first=$!
+  "$SHIPMAP" sample-db "$WORK/race.db" --days 2 --heads-per-day 40 --seed 9 > /dev/null 2>&1 & second=$!
+  wait $first; a=$?; wait $second; b=$?
+  check "sample-db race $round: exactly one run wins" test $((a + b)) -eq 1
+  out=$(echo "select count(*) n from telva_pec.registro_abate" | "$SHIPMAP" sql --db "$WORK/race.db" --user DEMO 2>&1)
+  check "sample-db race $round: the file is whole" bash -c "printf '%s' \"\$1\" | tail -1 | grep -qx \$'80\r'" _ "$out"
+done
+long=$(printf 'p%.0s' $(seq 1 247)).db
+( cd "$WORK" && "$SHIPMAP" sample-db "$long" --days 1 --heads-per-day 2 > /dev/null 2>&1 )
+check "sample-db: a 250-character name is made" test -s "$WORK/$long"
+for name in "$(printf 'q%.0s' $(seq 1 256))" "$(printf 'd%.0s/' $(seq 1 2100))x.db"; do
+  "$SHIPMAP" sample-db "$WORK/$name" --days 1 --heads-per-day 2 > /dev/null 2> "$WORK/err.txt"
+  check "sample-db: an impossible name gives status 1 (${#name} characters)" test $? -eq 1
+  check "sample-db: an impossible name is explained (${#name} characters)" grep -q 'caracteres' "$WORK/err.txt"
+done
+mkdir "$WORK/dir.db.partial"
+"$SHIPMAP" sample-db "$WORK/dir.db" --days 1 --heads-per-day 2 > /dev/null 2>&1
+check "sample-db: a folder named FILE.partial is no obstacle" bash -c "test -s '$WORK/dir.db' && test -d '$WORK/dir.db.partial'"
+for bad in "--days 4294967297" "--days 0" "--heads-per-day -1" "--seed -5"; do
+  "$SHIPMAP" sample-db "$WORK/never.db" $bad > /dev/null 2>&1
+  check "sample-db $bad is a usage error" test $? -eq 2
+done
+check "sample-db: nothing made by refused runs" test ! -e "$WORK/never.db"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
