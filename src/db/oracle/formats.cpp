@@ -91,11 +91,17 @@ Decimal decimal_from(double v) {
 }
 
 Decimal round_decimal(const Decimal& value, int places, bool truncate) {
+    // No digit at or past `places`: nothing to round away (and no padding to make).
+    if (places >= 0 && static_cast<std::size_t>(places) >= value.frac_digits.size()) {
+        Decimal same = value;
+        strip_zeros(same);
+        return same;
+    }
     // Work on one digit string with the point at int_len.
     std::string all = value.int_digits + value.frac_digits;
-    long point = static_cast<long>(value.int_digits.size());
+    long long point = static_cast<long long>(value.int_digits.size());
     // Pad so that the kept digits exist.
-    const long keep = point + places;  // digits kept from the left
+    const long long keep = point + places;  // digits kept from the left
     if (keep <= 0) {
         // Everything goes; rounding may still produce one unit at the first kept place.
         Decimal z;
@@ -108,12 +114,12 @@ Decimal round_decimal(const Decimal& value, int places, bool truncate) {
         strip_zeros(z);
         return z;
     }
-    if (static_cast<long>(all.size()) < keep) all.resize(static_cast<std::size_t>(keep), '0');
-    const bool up = !truncate && static_cast<long>(all.size()) > keep &&
+    if (static_cast<long long>(all.size()) < keep) all.resize(static_cast<std::size_t>(keep), '0');
+    const bool up = !truncate && static_cast<long long>(all.size()) > keep &&
                     all[static_cast<std::size_t>(keep)] >= '5';
     all.resize(static_cast<std::size_t>(keep));
     if (up) {
-        long i = keep - 1;
+        long long i = keep - 1;
         for (; i >= 0; --i) {
             char& c = all[static_cast<std::size_t>(i)];
             if (c == '9') {
@@ -129,7 +135,8 @@ Decimal round_decimal(const Decimal& value, int places, bool truncate) {
         }
     }
     // Zeros stand in for the dropped integer digits.
-    if (static_cast<long>(all.size()) < point) all.resize(static_cast<std::size_t>(point), '0');
+    if (static_cast<long long>(all.size()) < point)
+        all.resize(static_cast<std::size_t>(point), '0');
     Decimal out;
     out.negative = value.negative;
     out.int_digits = all.substr(0, static_cast<std::size_t>(point));
@@ -321,9 +328,9 @@ int days_in_month(int y, int m) {
     return m == 2 && leap ? 29 : kDays[m - 1];
 }
 bool valid(const DateTime& d) {
-    return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-           d.day <= days_in_month(d.year, d.month) && d.hour >= 0 && d.hour < 24 && d.minute >= 0 &&
-           d.minute < 60 && d.second >= 0 && d.second < 60;
+    return d.year >= kFirstYear && d.year <= kLastYear && d.month >= 1 && d.month <= 12 &&
+           d.day >= 1 && d.day <= days_in_month(d.year, d.month) && d.hour >= 0 && d.hour < 24 &&
+           d.minute >= 0 && d.minute < 60 && d.second >= 0 && d.second < 60;
 }
 std::int64_t seconds_of(const DateTime& d) {
     return days_from_civil(d.year, d.month, d.day) * 86400 + d.hour * 3600 + d.minute * 60 +
@@ -379,9 +386,17 @@ std::string datetime_text(const DateTime& d) {
     return buf;
 }
 
-DateTime add_days(const DateTime& dt, double days) {
-    const auto secs = static_cast<std::int64_t>(std::llround(days * 86400.0));
-    return from_seconds(seconds_of(dt) + secs);
+std::optional<DateTime> add_days(const DateTime& dt, double days) {
+    const std::int64_t first = seconds_of(DateTime{kFirstYear, 1, 1, 0, 0, 0});
+    const std::int64_t last = seconds_of(DateTime{kLastYear, 12, 31, 23, 59, 59});
+    // Checked as a double first: a count of days past the whole calendar would not fit a
+    // count of seconds.
+    const double secs = std::round(days * 86400.0);
+    if (!std::isfinite(secs) || std::fabs(secs) > static_cast<double>(last - first))
+        return std::nullopt;
+    const std::int64_t s = seconds_of(dt) + static_cast<std::int64_t>(secs);
+    if (s < first || s > last) return std::nullopt;
+    return from_seconds(s);
 }
 
 double days_between(const DateTime& a, const DateTime& b) {
@@ -497,7 +512,7 @@ std::string format_date(const DateTime& d, const DateFormat& f) {
     return out;
 }
 
-bool parse_date_with(std::string_view s, const DateFormat& f, DateTime& out) {
+DateParse parse_date_with(std::string_view s, const DateFormat& f, DateTime& out) {
     using K = DateFormat::Element::Kind;
     DateTime d;
     d.day = 1;
@@ -515,59 +530,69 @@ bool parse_date_with(std::string_view s, const DateFormat& f, DateTime& out) {
         }
         return n > 0;
     };
+    // Each field is checked as it is read, so the first wrong one is the one reported.
     for (const auto& e : f.elements) {
         int v = 0;
         switch (e.kind) {
             case K::Literal:
                 // Oracle is lenient about punctuation: any one separator matches any other.
                 for (std::size_t k = 0; k < e.text.size(); ++k) {
-                    if (i >= s.size()) return false;
+                    if (i >= s.size()) return DateParse::Mismatch;
                     const char c = s[i];
                     if (std::isalnum(static_cast<unsigned char>(c)) != 0 && c != e.text[k])
-                        return false;
+                        return DateParse::Mismatch;
                     ++i;
                 }
                 break;
             case K::Year4:
-                if (!read(4, v)) return false;
+                if (!read(4, v)) return DateParse::Mismatch;
+                if (v < kFirstYear || v > kLastYear) return DateParse::Year;
                 d.year = v;
                 have_year = true;
                 break;
             case K::Year2:
-                if (!read(2, v)) return false;
+                if (!read(2, v)) return DateParse::Mismatch;
                 d.year = 2000 + v;
                 have_year = true;
                 break;
             case K::Month:
-                if (!read(2, v)) return false;
+                if (!read(2, v)) return DateParse::Mismatch;
+                if (v < 1 || v > 12) return DateParse::Mismatch;
                 d.month = v;
                 break;
             case K::Day:
-                if (!read(2, v)) return false;
+                if (!read(2, v)) return DateParse::Mismatch;
+                if (v < 1 || v > 31) return DateParse::Day;
                 d.day = v;
                 break;
             case K::Hour24:
-                if (!read(2, v)) return false;
+                if (!read(2, v)) return DateParse::Mismatch;
+                if (v > 23) return DateParse::Hour;
                 d.hour = v;
                 break;
             case K::Hour12:
-                if (!read(2, v) || v < 1 || v > 12) return false;
+                if (!read(2, v)) return DateParse::Mismatch;
+                if (v < 1 || v > 12) return DateParse::Hour12;
                 d.hour = v % 12;
                 break;
             case K::Minute:
-                if (!read(2, v)) return false;
+                if (!read(2, v)) return DateParse::Mismatch;
+                if (v > 59) return DateParse::Minute;
                 d.minute = v;
                 break;
             case K::Second:
-                if (!read(2, v)) return false;
+                if (!read(2, v)) return DateParse::Mismatch;
+                if (v > 59) return DateParse::Second;
                 d.second = v;
                 break;
         }
     }
     while (i < s.size() && s[i] == ' ') ++i;
-    if (i != s.size() || !have_year || !valid(d)) return false;
+    if (i != s.size() || !have_year) return DateParse::Mismatch;
+    if (d.day > days_in_month(d.year, d.month)) return DateParse::DayOfMonth;
+    if (!valid(d)) return DateParse::Mismatch;
     out = d;
-    return true;
+    return DateParse::Ok;
 }
 
 bool looks_like_date_format(std::string_view model) {

@@ -24,7 +24,8 @@ Decimal decimal_from(std::int64_t v);
 Decimal decimal_from(double v);  // 15 significant digits, as a decimal reading of the double
 
 // Rounds (half away from zero) or truncates to `places` fraction digits; a negative count
-// works left of the decimal point (ROUND(1250, -2) = 1300).
+// works left of the decimal point (ROUND(1250, -2) = 1300). Any count is fine: one at or past the
+// last fraction digit leaves the number as it is, one left of its first digit gives zero.
 Decimal round_decimal(const Decimal& d, int places, bool truncate);
 // The value as a double, and whether it has no fraction digits.
 double decimal_value(const Decimal& d);
@@ -67,8 +68,14 @@ std::string datetime_text(const DateTime& dt);
 std::int64_t days_from_civil(int y, int m, int d);
 DateTime civil_from_days(std::int64_t days);
 
-// A date plus a number of days (fractions are parts of a day, rounded to whole seconds).
-DateTime add_days(const DateTime& dt, double days);
+// The dates the stored text can hold: 0001-01-01 00:00:00 to 9999-12-31 23:59:59. Oracle's DATE
+// ends at the same day; it starts earlier (-4712-01-01), but the text has no room for a sign.
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+
+// A date plus a number of days (fractions are parts of a day, rounded to whole seconds);
+// nullopt when the result falls outside the years above or `days` is not finite.
+std::optional<DateTime> add_days(const DateTime& dt, double days);
 // a − b in days, with the time of day as a fraction.
 double days_between(const DateTime& a, const DateTime& b);
 
@@ -86,8 +93,21 @@ struct DateFormat {
 
 std::optional<std::string> parse_date_format(std::string_view model, DateFormat& out);
 std::string format_date(const DateTime& dt, const DateFormat& format);
-// TO_DATE(text, model); false when the text does not match the model.
-bool parse_date_with(std::string_view text, const DateFormat& format, DateTime& out);
+// What TO_DATE found wrong in a text, each with its own Oracle error.
+enum class DateParse {
+    Ok,
+    Mismatch,    // the text does not follow the model (a month outside 1..12 included)
+    Year,        // year 0 or outside kFirstYear..kLastYear
+    Day,         // day outside 1..31
+    DayOfMonth,  // a day the month does not have (30 February)
+    Hour,        // HH24 outside 0..23
+    Hour12,      // HH or HH12 outside 1..12
+    Minute,      // outside 0..59
+    Second,      // outside 0..59
+};
+
+// TO_DATE(text, model); `out` is set only when the result is Ok.
+DateParse parse_date_with(std::string_view text, const DateFormat& format, DateTime& out);
 
 // Does the model contain only date elements (so TO_CHAR means a date)? Used to tell the two
 // TO_CHAR forms apart when the value is a text.

@@ -1,14 +1,18 @@
 // The SQLite functions that give translated statements Oracle's meaning.
 //
 // Conventions shared by every function here: NULL in gives NULL out (except ORA_CONCAT, which
-// ignores NULL operands); a text result that comes out empty is NULL, as Oracle has no empty
-// string; numbers turn into text the way Oracle writes them (7, -5, .5); a DATE is the text
-// 'YYYY-MM-DD HH:MM:SS'. Errors carry Oracle's message number so a user can look them up.
+// ignores NULL operands); an empty text is NULL, in and out, as Oracle has no empty string;
+// numbers turn into text the way Oracle writes them (7, -5, .5); a DATE is the text
+// 'YYYY-MM-DD HH:MM:SS', from 0001-01-01 to 9999-12-31, and a date computed past either end is
+// an error (ORA-01841); numbers keep to the range of Oracle's NUMBER: a magnitude of 1e126 or
+// more, or one that is not finite, is an overflow (ORA-01426) and one under 1e-130 is zero.
+// Errors carry Oracle's message number so a user can look them up.
 
 #include <sqlite3.h>
 
 #include <ctime>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,6 +23,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "db/oracle/formats.h"
@@ -33,6 +39,13 @@ using detail::Decimal;
 
 // --- values -------------------------------------------------------------------------------------
 
+// NULL, or the empty text that Oracle takes for NULL.
+bool is_null(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_NULL ||
+           ((type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_value_bytes(v) == 0);
+}
+
 std::optional<std::string> text_of(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:
@@ -43,7 +56,9 @@ std::optional<std::string> text_of(sqlite3_value* v) {
             return detail::number_text(sqlite3_value_double(v));
         default: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+            const auto n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+            if (p == nullptr || n == 0) return std::nullopt;
+            return std::string(p, n);
         }
     }
 }
@@ -63,27 +78,76 @@ struct Number {
     double value() const { return is_int ? static_cast<double>(i) : d; }
 };
 
-// Reads a text as Oracle's TO_NUMBER does (blanks around allowed); false when it is not a number.
-bool parse_number(std::string_view s, Number& out) {
+constexpr const char* kOverflow = "ORA-01426: estouro numérico";
+constexpr const char* kNotANumber = "ORA-01722: número inválido";
+constexpr const char* kDateOutOfRange =
+    "ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não pode ser 0";
+
+// Brings a double into the range of Oracle's NUMBER: false when it overflows (|v| >= 1e126,
+// infinite or not a number); a magnitude under 1e-130 becomes zero.
+bool fit_number(double& v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e126) return false;
+    if (std::fabs(v) < 1e-130) v = 0;
+    return true;
+}
+
+// A number truncated to a whole one, held within [lo, hi].
+std::int64_t whole_within(double v, std::int64_t lo, std::int64_t hi) {
+    v = std::trunc(v);
+    if (!(v > static_cast<double>(lo))) return lo;
+    if (v >= static_cast<double>(hi)) return hi;
+    return static_cast<std::int64_t>(v);
+}
+
+enum class Parsed { Number, NotANumber, Overflow };
+
+// The power of ten of the first non-zero digit of a number text that the reader below accepted
+// (2 for 512, -1 for .5, 3 for 1e3); the exponent saturates, so any length of digits is fine.
+long long leading_power(std::string_view t) {
+    long long before_point = 0, zeros_after_point = 0;
+    bool nonzero = false, point = false;
+    std::size_t k = 0;
+    for (; k < t.size() && t[k] != 'e' && t[k] != 'E'; ++k) {
+        const char c = t[k];
+        if (c == '.') {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (c != '0') nonzero = true;
+            if (!point && nonzero) ++before_point;
+            if (point && !nonzero) ++zeros_after_point;
+        }
+    }
+    long long exp = 0;
+    bool negative = false;
+    for (++k; k < t.size(); ++k) {
+        if (t[k] == '-') negative = true;
+        if (t[k] >= '0' && t[k] <= '9' && exp < 1000000) exp = exp * 10 + (t[k] - '0');
+    }
+    const long long lead = before_point > 0 ? before_point - 1 : -(zeros_after_point + 1);
+    return lead + (negative ? -exp : exp);
+}
+
+// Reads a text as Oracle's TO_NUMBER does (blanks around allowed, an exponent needs digits).
+Parsed parse_number(std::string_view s, Number& out) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (s.empty()) return false;
+    if (s.empty()) return Parsed::NotANumber;
     std::string t(s);
-    bool digits = false, point = false, exp = false;
+    bool digits = false, exp_digits = false, point = false, exp = false;
     for (std::size_t k = 0; k < t.size(); ++k) {
         const char c = t[k];
         if (c >= '0' && c <= '9') {
-            digits = true;
+            (exp ? exp_digits : digits) = true;
         } else if ((c == '+' || c == '-') && (k == 0 || t[k - 1] == 'e' || t[k - 1] == 'E')) {
         } else if (c == '.' && !point && !exp) {
             point = true;
         } else if ((c == 'e' || c == 'E') && digits && !exp) {
             exp = true;
         } else {
-            return false;
+            return Parsed::NotANumber;
         }
     }
-    if (!digits) return false;
+    if (!digits || (exp && !exp_digits)) return Parsed::NotANumber;
     if (!point && !exp) {
         errno = 0;
         char* end = nullptr;
@@ -91,36 +155,55 @@ bool parse_number(std::string_view s, Number& out) {
         if (errno == 0 && end && *end == '\0') {
             out.is_int = true;
             out.i = v;
-            return true;
+            return Parsed::Number;
         }
     }
     out.is_int = false;
     // from_chars reads the C form whatever the C library's locale; it takes no leading '+'.
     const std::size_t start = !t.empty() && t[0] == '+' ? 1 : 0;
     out.d = 0;
-    std::from_chars(t.data() + start, t.data() + t.size(), out.d);
-    return true;
+    const auto r = std::from_chars(t.data() + start, t.data() + t.size(), out.d);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Past what a double holds: too large is an overflow, too small is zero.
+        if (leading_power(t) > 0) return Parsed::Overflow;
+        out.d = 0;
+        return Parsed::Number;
+    }
+    return fit_number(out.d) ? Parsed::Number : Parsed::Overflow;
 }
 
-// A numeric argument; a text must read as a number (ORA-01722 otherwise).
+// A numeric argument; a text must read as a number (ORA-01722 otherwise) and every number must
+// fit Oracle's NUMBER (ORA-01426). An empty text is NULL.
 std::optional<Number> number_of(sqlite3_context* ctx, sqlite3_value* v, bool* failed) {
     *failed = false;
+    auto fail = [&](const char* msg) {
+        sqlite3_result_error(ctx, msg, -1);
+        *failed = true;
+        return std::nullopt;
+    };
     switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:
             return std::nullopt;
         case SQLITE_INTEGER:
             return Number{true, sqlite3_value_int64(v), 0};
-        case SQLITE_FLOAT:
-            return Number{false, 0, sqlite3_value_double(v)};
+        case SQLITE_FLOAT: {
+            double d = sqlite3_value_double(v);
+            if (!fit_number(d)) return fail(kOverflow);
+            return Number{false, 0, d};
+        }
         default: {
             Number n;
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            if (!parse_number(p ? p : "", n)) {
-                sqlite3_result_error(ctx, "ORA-01722: número inválido", -1);
-                *failed = true;
-                return std::nullopt;
+            if (p == nullptr || sqlite3_value_bytes(v) == 0) return std::nullopt;
+            switch (parse_number(p, n)) {
+                case Parsed::Number:
+                    return n;
+                case Parsed::NotANumber:
+                    return fail(kNotANumber);
+                case Parsed::Overflow:
+                    return fail(kOverflow);
             }
-            return n;
+            return fail(kNotANumber);
         }
     }
 }
@@ -137,20 +220,27 @@ Decimal decimal_of(const Number& n) {
     return n.is_int ? detail::decimal_from(n.i) : detail::decimal_from(n.d);
 }
 
+// A computed number as a double, or ORA-01426 when it leaves the range of Oracle's NUMBER.
+void result_real(sqlite3_context* ctx, double v) {
+    if (!fit_number(v)) return sqlite3_result_error(ctx, kOverflow, -1);
+    sqlite3_result_double(ctx, v);
+}
+
 void result_decimal(sqlite3_context* ctx, const Decimal& d) {
     if (d.frac_digits.empty() && d.int_digits.size() <= 18) {
         std::int64_t v = d.int_digits.empty() ? 0 : std::stoll(d.int_digits);
         sqlite3_result_int64(ctx, d.negative ? -v : v);
     } else {
-        sqlite3_result_double(ctx, detail::decimal_value(d));
+        result_real(ctx, detail::decimal_value(d));
     }
 }
 
+// A computed number, whole ones as integers.
 void result_number(sqlite3_context* ctx, double v) {
     if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e18) {
         sqlite3_result_int64(ctx, static_cast<std::int64_t>(v));
     } else {
-        sqlite3_result_double(ctx, v);
+        result_real(ctx, v);
     }
 }
 
@@ -311,7 +401,8 @@ void ora_substr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!t || !p) return sqlite3_result_null(ctx);
     const std::u32string s = decode(*t);
     const auto len = static_cast<std::int64_t>(s.size());
-    auto start = static_cast<std::int64_t>(std::trunc(p->value()));
+    // Positions past either end all give NULL; held so that they convert to an integer.
+    auto start = whole_within(p->value(), -len - 1, len + 1);
     if (start == 0) start = 1;
     if (start < 0) start = len + start + 1;
     if (start < 1 || start > len) return sqlite3_result_null(ctx);
@@ -334,8 +425,18 @@ void ora_length(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void ora_to_char(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
-    if (argc == 1) return result_text(ctx, *text_of(v));
+    if (is_null(v)) return sqlite3_result_null(ctx);
+    if (argc == 1) {
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            bool failed = false;
+            const auto n = number_of(ctx, v, &failed);
+            if (failed) return;
+            return result_text(ctx,
+                               n->is_int ? detail::number_text(n->i) : detail::number_text(n->d));
+        }
+        const auto t = text_of(v);
+        return t ? result_text(ctx, *t) : sqlite3_result_null(ctx);
+    }
     auto model = text_of(argv[1]);
     if (!model) return sqlite3_result_null(ctx);
     detail::NumberFormat nf;
@@ -357,6 +458,7 @@ void ora_to_char(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     bool failed = false;
     auto n = number_of(ctx, v, &failed);
     if (failed) return;
+    if (!n) return sqlite3_result_null(ctx);
     result_text(ctx, detail::format_number(decimal_of(*n), nf));
 }
 
@@ -370,9 +472,36 @@ void ora_to_date(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return sqlite3_result_error(ctx, msg.c_str(), -1);
     }
     DateTime dt;
-    if (!detail::parse_date_with(*t, df, dt))
-        return sqlite3_result_error(ctx, "ORA-01861: o literal não corresponde à string de formato", -1);
-    result_text(ctx, detail::datetime_text(dt));
+    const char* error = nullptr;
+    switch (detail::parse_date_with(*t, df, dt)) {
+        case detail::DateParse::Ok:
+            return result_text(ctx, detail::datetime_text(dt));
+        case detail::DateParse::Mismatch:
+            error = "ORA-01861: o literal não corresponde à string de formato";
+            break;
+        case detail::DateParse::Year:
+            error = kDateOutOfRange;
+            break;
+        case detail::DateParse::Day:
+            error = "ORA-01847: o dia do mês deve estar entre 1 e o último dia do mês";
+            break;
+        case detail::DateParse::DayOfMonth:
+            error = "ORA-01839: data inválida para o mês especificado";
+            break;
+        case detail::DateParse::Hour:
+            error = "ORA-01850: a hora deve estar entre 0 e 23";
+            break;
+        case detail::DateParse::Hour12:
+            error = "ORA-01849: a hora deve estar entre 1 e 12";
+            break;
+        case detail::DateParse::Minute:
+            error = "ORA-01851: os minutos devem estar entre 0 e 59";
+            break;
+        case detail::DateParse::Second:
+            error = "ORA-01852: os segundos devem estar entre 0 e 59";
+            break;
+    }
+    sqlite3_result_error(ctx, error, -1);
 }
 
 void ora_to_number(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -381,11 +510,11 @@ void ora_to_number(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (failed) return;
     if (!n) return sqlite3_result_null(ctx);
     if (n->is_int) return sqlite3_result_int64(ctx, n->i);
-    sqlite3_result_double(ctx, n->d);
+    result_real(ctx, n->d);
 }
 
 void round_or_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool truncate) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (is_null(argv[0])) return sqlite3_result_null(ctx);
     if (auto dt = date_of(argv[0])) {
         std::string unit = "DD";
         if (argc > 1) {
@@ -422,10 +551,12 @@ void round_or_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool t
         auto p = number_of(ctx, argv[1], &failed);
         if (failed) return;
         if (!p) return sqlite3_result_null(ctx);
-        places = static_cast<int>(std::trunc(p->value()));
-        if (places > 40) places = 40;
-        if (places < -40) places = -40;
+        // Truncated to a whole count; one past every digit a number can have acts as that
+        // many (all kept, or zero), so holding it within an int changes nothing.
+        places = static_cast<int>(whole_within(p->value(), std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
     }
+    if (!n) return sqlite3_result_null(ctx);
     if (n->is_int && places >= 0) return sqlite3_result_int64(ctx, n->i);
     result_decimal(ctx, detail::round_decimal(decimal_of(*n), places, truncate));
 }
@@ -505,8 +636,7 @@ void ora_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void add_sub(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
+    if (is_null(argv[0]) || is_null(argv[1])) return sqlite3_result_null(ctx);
     const auto da = date_of(argv[0]);
     const auto db = date_of(argv[1]);
     bool failed = false;
@@ -520,20 +650,24 @@ void add_sub(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
                                         -1);
         auto n = number_of(ctx, da ? argv[1] : argv[0], &failed);
         if (failed) return;
+        if (!n) return sqlite3_result_null(ctx);
         const double days = subtract ? -n->value() : n->value();
-        return result_text(ctx, detail::datetime_text(detail::add_days(da ? *da : *db, days)));
+        const auto r = detail::add_days(da ? *da : *db, days);
+        if (!r) return sqlite3_result_error(ctx, kDateOutOfRange, -1);
+        return result_text(ctx, detail::datetime_text(*r));
     }
     auto a = number_of(ctx, argv[0], &failed);
     if (failed) return;
     auto b = number_of(ctx, argv[1], &failed);
     if (failed) return;
+    if (!a || !b) return sqlite3_result_null(ctx);
     if (a->is_int && b->is_int) {
         std::int64_t r = 0;
         const bool overflow = subtract ? __builtin_sub_overflow(a->i, b->i, &r)
                                        : __builtin_add_overflow(a->i, b->i, &r);
         if (!overflow) return sqlite3_result_int64(ctx, r);
     }
-    sqlite3_result_double(ctx, subtract ? a->value() - b->value() : a->value() + b->value());
+    result_real(ctx, subtract ? a->value() - b->value() : a->value() + b->value());
 }
 
 void ora_add(sqlite3_context* ctx, int, sqlite3_value** argv) { add_sub(ctx, argv, false); }
@@ -550,7 +684,7 @@ void ora_div(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return sqlite3_result_error(ctx, "ORA-01476: o divisor é igual a zero", -1);
     if (a->is_int && b->is_int && b->i != -1 && a->i % b->i == 0)
         return sqlite3_result_int64(ctx, a->i / b->i);
-    sqlite3_result_double(ctx, a->value() / b->value());
+    result_real(ctx, a->value() / b->value());
 }
 
 void destroy_user(void* p) { delete static_cast<std::function<std::string()>*>(p); }

@@ -1,7 +1,8 @@
 // Oracle text → rows on a small fixture, and the texts that must be refused, in one table.
 //
 // Each case runs the translation of its Oracle text on the fixture below and compares the rows
-// (values joined by '|', NULL as "NULL"). Refused cases name the place the error must point at.
+// (values joined by '|', NULL as "NULL"). Refused cases name the place the error must point at;
+// cases the database must fail while running name the Oracle error they must raise.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,8 @@ struct Case {
     int column = 0;
     // Translated, but the database must refuse it when preparing (a part of SQLite's message).
     const char* prepare_error = nullptr;
+    // Translated and prepared, but running it must fail with this (the Oracle error number).
+    const char* run_error = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -338,6 +341,142 @@ const Case kCases[] = {
                "/* Clausula ORDER BY */\nORDER BY \"Nome\"",
      .rows = {"Ossos"}},
 
+    // --- the runtime at the edges of Oracle's numbers and dates -------------------------------
+    {.name = "RoundAndTruncWithPlacesPastEveryDigit",
+     .oracle = "SELECT ROUND(1.5, 2147483648), TRUNC(1.5, 2147483648), ROUND(-7, 4294967296), "
+               "ROUND(2.345, 1e100), TRUNC(-2.345, 400), ROUND(0.1 + 0.2, 20) FROM DUAL",
+     .rows = {"1.5|1.5|-7|2.345|-2.345|0.3"}},
+    {.name = "RoundAndTruncLeftOfEveryDigitGiveZero",
+     .oracle = "SELECT ROUND(1234.5, -10), TRUNC(1234.5, -10), ROUND(1234.5, -2147483649), "
+               "TRUNC(-1234.5, -1e100), ROUND(-9223372036854775807, -2147483648), "
+               "ROUND(4999, -4) FROM DUAL",
+     .rows = {"0|0|0|0|0|0"}},
+    {.name = "RoundAndTruncLeftOfThePoint",
+     .oracle = "SELECT ROUND(1250, -2), ROUND(-5, -1), ROUND(-4.9, -1), TRUNC(-15.79, -1), "
+               "ROUND(9999, -4), ROUND(5000.1, -4), ROUND(1.5, -0.9), TRUNC(15.79, 1.9) FROM DUAL",
+     .rows = {"1300|-10|0|-10|10000|10000|2|15.7"}},
+    {.name = "RoundAndTruncOfNull",
+     .oracle = "SELECT ROUND(NULL), ROUND(NULL, 2), ROUND(1.5, NULL), TRUNC(NULL, -1), "
+               "TRUNC(2.5, NULL), TRUNC(A.D, NULL) FROM S.A A WHERE A.K = 1",
+     .rows = {"NULL|NULL|NULL|NULL|NULL|NULL"}},
+    {.name = "RoundUpPastTheLargestNumberOverflows",
+     .oracle = "SELECT ROUND(9.99999999999999e125, -125) FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "ToNumberAtTheEndsOfTheRange",
+     .oracle = "SELECT TO_NUMBER('9.99e125'), TO_NUMBER('-9.99E125'), TO_NUMBER('1e-999'), "
+               "TO_NUMBER('-1e-131'), TO_NUMBER('1e-99999999999999999999'), "
+               "TO_NUMBER('0.00e99999999999999999999'), TO_NUMBER(' 5. '), TO_NUMBER('1E2') "
+               "FROM DUAL",
+     .rows = {"9.99e+125|-9.99e+125|0|0|0|0|5|100"}},
+    {.name = "ToNumberOverflows", .oracle = "SELECT TO_NUMBER('1e999') FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "ToNumberOverflowsNegative", .oracle = "SELECT TO_NUMBER('-1e999') FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "ToNumberPastTheLargestNumber", .oracle = "SELECT TO_NUMBER('1e126') FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "ToNumberOfManyDigitsOverflows",
+     .oracle = "SELECT TO_NUMBER('1000000000000000000000000000000000000000000000000000000000000"
+               "000000000000000000000000000000000000000000000000000000000000000000000000000000"
+               "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+               "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
+               "0000000000000000000000000000000000000000000e-5') FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "ToNumberExponentWithoutDigits", .oracle = "SELECT TO_NUMBER('1e+') FROM DUAL",
+     .run_error = "ORA-01722"},
+    {.name = "ToNumberExponentLetterAlone", .oracle = "SELECT TO_NUMBER('2E') FROM DUAL",
+     .run_error = "ORA-01722"},
+    {.name = "OverflowingLiteralInToChar", .oracle = "SELECT TO_CHAR(1e999) FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "OverflowingLiteralInRound", .oracle = "SELECT ROUND(-1e999, 2) FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "OverflowingPlacesInTrunc", .oracle = "SELECT TRUNC(1.5, 1e999) FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "DivisionOverflows", .oracle = "SELECT 1e125 / 0.001 FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "AdditionOverflows",
+     .oracle = "SELECT :N + 9e125 FROM DUAL",
+     .params = {{"N", 9e125}},
+     .run_error = "ORA-01426"},
+    {.name = "SubtractionOverflows", .oracle = "SELECT '-9e125' - 9e125 FROM DUAL",
+     .run_error = "ORA-01426"},
+    {.name = "DivisionByZero", .oracle = "SELECT 1 / 0 FROM DUAL", .run_error = "ORA-01476"},
+    {.name = "TinyResultsAreZeroAndNullsStayNull",
+     .oracle = "SELECT 1e-100 / 1e100, :N - 1e-200, NULL / 0, 7 / NULL, :Z + 1 FROM DUAL",
+     .rows = {"0|0|NULL|NULL|NULL"},
+     .params = {{"N", 1e-200}, {"Z", kNull}}},
+    {.name = "EmptyTextIsNull",
+     .oracle = "SELECT TO_NUMBER(:E), UPPER(:E), LENGTH(:E), ROUND(:E, 1), TRUNC(2.5, :E), "
+               ":E + 1, :E - DATE '2025-01-01', TO_CHAR(:E), TO_CHAR(:E, 'YYYY'), "
+               "TO_CHAR(:E, '999'), SUBSTR(:E, 1), LTRIM('abc', :E), :E || 'x', "
+               "CASE WHEN :E LIKE '%' THEN 1 ELSE 0 END FROM DUAL",
+     .rows = {"NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|x|0"},
+     .params = {{"E", std::string()}}},
+    {.name = "SubstrPositionsPastEitherEnd",
+     .oracle = "SELECT SUBSTR('abc', 1e125), SUBSTR('abc', -1e125), SUBSTR('abc', 1, 1e125), "
+               "SUBSTR('abc', 2, -1e125), SUBSTR('abc', 9223372036854775807), "
+               "SUBSTR('abc', -9223372036854775807), SUBSTR('abc', -3, 2), "
+               "SUBSTR('abc', 0.9, 1.9), SUBSTR('abc', NULL), SUBSTR('abc', 1, NULL) FROM DUAL",
+     .rows = {"NULL|NULL|abc|NULL|NULL|NULL|ab|a|NULL|NULL"}},
+    {.name = "DateArithmeticAtTheEndsOfTheCalendar",
+     .oracle = "SELECT DATE '9999-12-31' + 0.5, DATE '0001-01-02' - 1, 1 + DATE '9999-12-30', "
+               "TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS') - DATE '0001-01-01', "
+               "DATE '9999-12-31' + NULL FROM DUAL",
+     .rows = {"9999-12-31 12:00:00|0001-01-01 00:00:00|9999-12-31 00:00:00|3652058.99998843|NULL"}},
+    {.name = "DatePastTheLastDay", .oracle = "SELECT DATE '9999-12-31' + 1 FROM DUAL",
+     .run_error = "ORA-01841"},
+    {.name = "DatePastTheLastSecond",
+     .oracle = "SELECT TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS') + 1 / 86400 "
+               "FROM DUAL",
+     .run_error = "ORA-01841"},
+    {.name = "DatePlusAMillionDays", .oracle = "SELECT DATE '9000-01-01' + 1000000 FROM DUAL",
+     .run_error = "ORA-01841"},
+    {.name = "DateMinusNegativeDays", .oracle = "SELECT DATE '9999-12-31' - (-1) FROM DUAL",
+     .run_error = "ORA-01841"},
+    {.name = "DateBeforeTheFirstDay", .oracle = "SELECT DATE '0001-01-01' - 1 FROM DUAL",
+     .run_error = "ORA-01841"},
+    {.name = "DatePlusTheLargestNumber",
+     .oracle = "SELECT A.D + 9.9e125 FROM S.A A WHERE A.K = 1",
+     .run_error = "ORA-01841"},
+    {.name = "NumberPlusDatePastTheLastDay",
+     .oracle = "SELECT 1000000000 + DATE '2025-01-01' FROM DUAL",
+     .run_error = "ORA-01841"},
+    {.name = "ToDateAtTheEndsOfTheCalendar",
+     .oracle = "SELECT TO_DATE('0001-01-01', 'YYYY-MM-DD'), "
+               "TO_DATE('31/12/9999 23:59:59', 'DD/MM/YYYY HH24:MI:SS'), "
+               "TO_DATE('2024-02-29 12:00', 'YYYY-MM-DD HH12:MI') FROM DUAL",
+     .rows = {"0001-01-01 00:00:00|9999-12-31 23:59:59|2024-02-29 00:00:00"}},
+    {.name = "ToDateYearZero", .oracle = "SELECT TO_DATE('0000-01-01', 'YYYY-MM-DD') FROM DUAL",
+     .run_error = "ORA-01841"},
+    {.name = "ToDateDayThirtyTwo",
+     .oracle = "SELECT TO_DATE('2025-01-32', 'YYYY-MM-DD') FROM DUAL",
+     .run_error = "ORA-01847"},
+    {.name = "ToDateDayZero", .oracle = "SELECT TO_DATE('00012025', 'DDMMYYYY') FROM DUAL",
+     .run_error = "ORA-01847"},
+    {.name = "ToDateThirtiethOfFebruary",
+     .oracle = "SELECT TO_DATE('30/02/2024', 'DD/MM/YYYY') FROM DUAL",
+     .run_error = "ORA-01839"},
+    {.name = "ToDateLeapDayOfCommonYear",
+     .oracle = "SELECT TO_DATE('1900-02-29', 'YYYY-MM-DD') FROM DUAL",
+     .run_error = "ORA-01839"},
+    {.name = "ToDateHour24",
+     .oracle = "SELECT TO_DATE('2025-01-01 24:00', 'YYYY-MM-DD HH24:MI') FROM DUAL",
+     .run_error = "ORA-01850"},
+    {.name = "ToDateHour12Thirteen",
+     .oracle = "SELECT TO_DATE('2025-01-01 13', 'YYYY-MM-DD HH12') FROM DUAL",
+     .run_error = "ORA-01849"},
+    {.name = "ToDateHour12Zero",
+     .oracle = "SELECT TO_DATE('2025-01-01 00', 'YYYY-MM-DD HH') FROM DUAL",
+     .run_error = "ORA-01849"},
+    {.name = "ToDateMinuteSixty",
+     .oracle = "SELECT TO_DATE('2025-01-01 10:60', 'YYYY-MM-DD HH24:MI') FROM DUAL",
+     .run_error = "ORA-01851"},
+    {.name = "ToDateSecondSixty",
+     .oracle = "SELECT TO_DATE('2025-01-01 10:00:60', 'YYYY-MM-DD HH24:MI:SS') FROM DUAL",
+     .run_error = "ORA-01852"},
+    {.name = "ToDateTextNotFollowingTheModel",
+     .oracle = "SELECT TO_DATE('2025/x1/01', 'YYYY-MM-DD') FROM DUAL",
+     .run_error = "ORA-01861"},
+
     // --- refused texts -----------------------------------------------------------------------
     {.name = "UnknownFunction",
      .oracle = "SELECT FOO(1) FROM DUAL",
@@ -413,6 +552,20 @@ TEST_P(TranslateCases, GivesOraclesRowsOrRefuses) {
     const Translation t = translate(c.oracle);
     if (c.prepare_error != nullptr) {
         EXPECT_NE(db.prepare_error(t.sql).find(c.prepare_error), std::string::npos) << t.sql;
+        return;
+    }
+    if (c.run_error != nullptr) {
+        try {
+            const std::vector<std::string> rows = db.rows(t.sql, c.params);
+            std::string got;
+            for (const auto& r : rows) got += "\n  " + r;
+            ADD_FAILURE() << "expected " << c.run_error << ", got the rows:" << got << "\n"
+                          << t.sql;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.run_error), std::string::npos)
+                << e.what() << "\n"
+                << t.sql;
+        }
         return;
     }
     try {
