@@ -1,6 +1,9 @@
 #include "db/oracle/translate.h"
 
 #include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "db/oracle/emit.h"
 #include "db/oracle/syntax.h"
@@ -37,14 +40,54 @@ Place place_of(std::string_view text, std::size_t offset) {
     return p;
 }
 
-// Up to 40 code points of the line from `offset` on.
+bool is_blank(char c);
+std::size_t skip_space(std::string_view s, std::size_t i);
+bool word_char(char c);
+std::string word_at(std::string_view s, std::size_t i, std::size_t* end);
+
+// Where the passwords of a statement text are: the word or quoted text after each IDENTIFIED BY
+// (byte ranges, end exclusive). No error text ever shows them.
+std::vector<std::pair<std::size_t, std::size_t>> secret_ranges(std::string_view s) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!word_char(s[i]) || (i > 0 && word_char(s[i - 1]))) continue;
+        if (word_at(s, i, &end) != "IDENTIFIED") continue;
+        std::size_t j = skip_space(s, end);
+        if (word_at(s, j, &end) != "BY") continue;
+        j = skip_space(s, end);
+        std::size_t k = j;
+        if (k < s.size() && (s[k] == '"' || s[k] == '\'')) {
+            const auto close = s.find(s[k], k + 1);
+            k = close == std::string_view::npos ? s.size() : close + 1;
+        } else {
+            while (k < s.size() && !is_blank(s[k]) && s[k] != ';' && s[k] != ',') ++k;
+        }
+        if (k > j) out.emplace_back(j, k);
+        i = k > i ? k - 1 : i;
+    }
+    return out;
+}
+
+// Up to 40 code points of the line from `offset` on, a password in it shown as "...".
 std::string excerpt_at(std::string_view text, std::size_t offset) {
     if (offset > text.size()) offset = text.size();
+    const auto secrets = secret_ranges(text);
     std::string out;
     int chars = 0;
     for (std::size_t i = offset; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\n' || c == '\r') break;
+        bool secret = false;
+        for (const auto& [from, to] : secrets) {
+            if (i >= from && i < to) {
+                secret = true;
+                out += "...";
+                i = to - 1;
+                break;
+            }
+        }
+        if (secret) continue;
         if ((c & 0xC0) != 0x80) {
             if (chars == 40) break;
             ++chars;
@@ -55,9 +98,20 @@ std::string excerpt_at(std::string_view text, std::size_t offset) {
     return out;
 }
 
+// `message` with every password of `text` that it quotes shown as "...".
+std::string masked(std::string_view text, std::string message) {
+    for (const auto& [from, to] : secret_ranges(text)) {
+        const std::string secret(text.substr(from, to - from));
+        for (std::size_t at = message.find(secret); !secret.empty() && at != std::string::npos;
+             at = message.find(secret, at + 3))
+            message.replace(at, secret.size(), "...");
+    }
+    return message;
+}
+
 [[noreturn]] void raise(std::string_view text, std::size_t offset, const std::string& message) {
     const Place p = place_of(text, offset);
-    throw TranslateError(p.line, p.column, message, excerpt_at(text, offset));
+    throw TranslateError(p.line, p.column, masked(text, message), excerpt_at(text, offset));
 }
 
 // --- SET ROLE -------------------------------------------------------------------------------

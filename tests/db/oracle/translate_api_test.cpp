@@ -60,6 +60,19 @@ TEST(SetRole, PasswordNeverInAnErrorText) {
         "SET ROLE TELVA_USER IDENTIFIED BY \"SECRETPW",
         "SET ROLE TELVA_USER IDENTIFIED SECRETPW",
         "SET ROLE TELVA_USER IDENTIFIED BY SECRETPW; SELECT 1 FROM DUAL",
+        // Refused before IDENTIFIED is reached: the excerpt runs on over the password.
+        "set role telva_user, dba identified by SECRETPW",
+        "SET ROLE ALL IDENTIFIED BY SECRETPW",
+        "SET ROLE \"\" IDENTIFIED BY SECRETPW",
+        "SET ROLE 1X IDENTIFIED BY \"SECRETPW\"",
+        "set role telva_user dba identified by SECRETPW",
+        // Statements of other kinds that carry a password.
+        "ALTER USER DEMO IDENTIFIED BY SECRETPW",
+        "CREATE USER X IDENTIFIED BY 'SECRETPW'",
+        "SELECT 1 FROM DUAL IDENTIFIED BY SECRETPW",
+        "SELECT 1 FROM DUAL WHERE X = 1 IDENTIFIED /* c */ BY SECRETPW",
+        "BEGIN TELVA.X; END; identified by SECRETPW",
+        "SELECT @ FROM DUAL identified by SECRETPW",
     };
     for (const char* text : texts) {
         const TranslateError e = refusal(text);
