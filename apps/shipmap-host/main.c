@@ -38,16 +38,13 @@ static const char* const usage =
     "  conecta a biblioteca ao banco de dados da fábrica, seleciona a empresa e abre o mapeamento\n"
     "  de expedição; a senha vem de SHIPMAP_PASSWORD ou é pedida no terminal\n";
 
-/* Reads the password from SHIPMAP_PASSWORD or the terminal (no echo) into buf. */
-static int read_password(char* buf, size_t size) {
+/* The password from SHIPMAP_PASSWORD or the terminal (no echo), whole whatever its length, in a
+ * new buffer the caller clears and frees; NULL when there is none. */
+static char* read_password(void) {
     const char* env = getenv("SHIPMAP_PASSWORD");
-    if (env && *env) {
-        if (strlen(env) >= size) return -1;
-        strcpy(buf, env);
-        return 0;
-    }
+    if (env && *env) return strdup(env);
     FILE* tty = fopen("/dev/tty", "r+");
-    if (!tty) return -1;
+    if (!tty) return NULL;
     fputs("senha: ", tty);
     fflush(tty);
     struct termios old, quiet;
@@ -58,14 +55,23 @@ static int read_password(char* buf, size_t size) {
         quiet.c_lflag &= (tcflag_t)~ECHO;
         tcsetattr(fd, TCSAFLUSH, &quiet);
     }
-    int ok = fgets(buf, (int)size, tty) != NULL;
+    char* line = NULL;
+    size_t capacity = 0;
+    const ssize_t n = getline(&line, &capacity, tty);
     if (is_tty) tcsetattr(fd, TCSAFLUSH, &old);
     fputs("\n", tty);
     fclose(tty);
-    if (!ok) return -1;
-    buf[strcspn(buf, "\r\n")] = '\0';
-    return 0;
+    if (n < 0) {
+        free(line);
+        return NULL;
+    }
+    line[strcspn(line, "\r\n")] = '\0';
+    return line;
 }
+
+/* A value goes into one line of the settings text: a line break in it would start a setting of
+ * its own (a user name "DEMO\r\nPASSWORD=..." would set the password). */
+static int holds_line_break(const char* value) { return strpbrk(value, "\r\n") != NULL; }
 
 int main(int argc, char** argv) {
     const char* server = NULL;
@@ -94,20 +100,30 @@ int main(int argc, char** argv) {
     }
     if (!library || !*library) library = SHIPMAP_DEFAULT_LIBRARY;
 
-    char password[256];
-    if (read_password(password, sizeof password) != 0) {
-        fputs("shipmap-host: sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal\n", stderr);
-        return 1;
+    if (holds_line_break(server) || holds_line_break(user)) {
+        fputs("shipmap-host: --server e --user não podem conter quebras de linha\n", stderr);
+        return 2;
     }
-    char company_value[64] = "";
+    char company_value[8] = "";
     if (company) {
-        char* end = NULL;
-        strtod(company, &end);
-        if (!*company || *end || strlen(company) >= sizeof company_value) {
-            fprintf(stderr, "shipmap-host: --company precisa de um número\n");
+        /* A company code is a whole number of at most four digits. */
+        const size_t digits = strspn(company, "0123456789");
+        if (digits == 0 || company[digits] != '\0' || digits > 4) {
+            fprintf(stderr, "shipmap-host: --company precisa de um número inteiro de 0 a 9999\n");
             return 2;
         }
         strcpy(company_value, company);
+    }
+    char* password = read_password();
+    if (!password) {
+        fputs("shipmap-host: sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal\n", stderr);
+        return 1;
+    }
+    if (holds_line_break(password)) {
+        fputs("shipmap-host: a senha não pode conter quebras de linha\n", stderr);
+        memset(password, 0, strlen(password));
+        free(password);
+        return 2;
     }
 
     /* Asked before loading: a library loaded without a display may pick an offscreen platform. */
@@ -139,12 +155,15 @@ int main(int argc, char** argv) {
     size_t size = strlen(server) + strlen(user) + strlen(password) + strlen(company_value) + 96;
     char* settings = malloc(size);
     if (!settings) {
+        memset(password, 0, strlen(password));
+        free(password);
         dlclose(lib);
         return 1;
     }
     snprintf(settings, size, "SERVER NAME=%s\r\nUSER NAME=%s\r\nPASSWORD=%s\r\n%s%s", server, user, password,
              company ? "DEFAULT COMPANY=" : "", company_value);
-    memset(password, 0, sizeof password);
+    memset(password, 0, strlen(password));
+    free(password);
 
     if (status == 0) {
         dbsync(0, 0, settings);

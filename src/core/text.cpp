@@ -83,4 +83,14 @@ std::string locale_to_utf8(std::string_view text) { return convert(text, locale_
 
 std::string utf8_to_locale(std::string_view text) { return convert(text, "UTF-8", locale_codeset()); }
 
+std::string for_message(std::string_view text, std::size_t max_chars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (chars == max_chars) return std::string(text.substr(0, i)) + "\u2026";
+        ++chars;
+    }
+    return std::string(text);
+}
+
 }  // namespace shipmap::core

@@ -8,6 +8,9 @@
 namespace shipmap::core {
 
 bool iequals(std::string_view a, std::string_view b);
+// `text` as a message quotes it: whole up to `max_chars` code points, else its beginning and "…"
+// (an outside value of megabytes must not make a message of megabytes).
+std::string for_message(std::string_view text, std::size_t max_chars = 200);
 std::string to_upper_ascii(std::string_view text);
 std::string trim(std::string_view text);
 

@@ -1,5 +1,8 @@
 #include "host/library_state.h"
 
+#include <sys/mman.h>
+
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,6 +18,8 @@
 #include "session/U_Global_Library.h"
 #include "session/connection_setup.h"
 #include "ui/application.h"
+
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso_handle);
 
 namespace shipmap::host {
 
@@ -47,14 +52,40 @@ void InicializaBiblioteca() {
     core::format_settings().short_date_format = "dd/mm/yyyy";
 }
 
+namespace {
+
+// Whether the process is ending. A host that ends without LibExit has the library released at
+// process exit, after Qt has released what its application object needs: deleting that object
+// then crashes, and there is nothing left to free anyway. An exit handler registered for the
+// process (not for this library, so an unload by the host does not run it) marks the exit: the
+// C library's time() writes the clock into a flag that is never released, so the handler stays
+// harmless even when the library was unloaded before the process ends.
+std::time_t* g_process_exit = nullptr;
+
+void watch_for_process_exit() {
+    if (g_process_exit) return;
+    // A page of its own, outside the heap: it outlives an unload of the library by design.
+    void* page = ::mmap(nullptr, sizeof(std::time_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return;
+    g_process_exit = static_cast<std::time_t*>(page);
+    // time() takes one pointer and returns a value the caller may ignore: as an exit handler it
+    // is called with the flag (through the generic function type, as C callers do).
+    __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&::time)), g_process_exit, nullptr);
+}
+
+bool process_exiting() { return g_process_exit && *g_process_exit != 0; }
+
+}  // namespace
+
 void library_load() {
+    watch_for_process_exit();
     initialise_modules();
     InicializaBiblioteca();
 }
 
 void library_unload() {
     finalise_modules();
-    ui::Application::destroy();
+    if (!process_exiting()) ui::Application::destroy();
     search::F_PesquisaGlobal7 = nullptr;
     search::F_PesquisaGlobal7Report = nullptr;
     session::Global_Library = nullptr;
@@ -80,7 +111,7 @@ void DBSyncXE(const char* settings_text) {
     } else {
         c.set_driver_id(session::kOracleDriverId);
         if (!db::find_driver(session::kOracleDriverId))
-            throw db::Error(0, "SERVER NAME \"" + s.server_name +
+            throw db::Error(0, "SERVER NAME \"" + core::for_message(s.server_name) +
                                    "\" não é um arquivo de banco de dados da fábrica; esta versão conecta-se somente "
                                    "a arquivos de banco de dados da fábrica.");
     }
@@ -105,6 +136,9 @@ void LibExit() {
 
 void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
     global_library();
+    if (ui::Application::display_missing())
+        throw std::runtime_error("Nenhum display gráfico disponível (DISPLAY ou QT_QPA_PLATFORM): a tela do relatório "
+                                 "não pode ser aberta.");
     reports::shipping_quarters::Ex_F_RMapeamentoExpedicaoRazodi(modal);
 }
 

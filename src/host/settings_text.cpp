@@ -2,6 +2,9 @@
 
 #include "core/text.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace shipmap::host {
 
 HostSettings parse_settings_text(std::string_view text) {
@@ -19,7 +22,12 @@ HostSettings parse_settings_text(std::string_view text) {
         if (eq != std::string_view::npos) {
             const std::string_view name = line.substr(0, eq);
             for (int i = 0; i < 4; ++i) {
-                if (!seen[i] && core::iequals(name, names[i])) {
+                if (core::iequals(name, names[i])) {
+                    // A name given twice is refused: a value with a line break in it (a user name
+                    // "DEMO\r\nPASSWORD=...") must not set another setting.
+                    if (seen[i])
+                        throw std::invalid_argument("a configuração de conexão traz " + std::string(names[i]) +
+                                                    " mais de uma vez");
                     seen[i] = true;
                     *values[i] = std::string(line.substr(eq + 1));
                 }

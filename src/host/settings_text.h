@@ -14,8 +14,9 @@ struct HostSettings {
 };
 
 // Lines separated by CR LF, LF or CR; each "NAME=VALUE". A name matches without regard to case
-// and exactly otherwise (blanks count); the first line of a name wins; the value is everything
-// after the first '=', untrimmed; a missing name gives an empty value; other lines are ignored.
+// and exactly otherwise (blanks count); the value is everything after the first '=', untrimmed; a
+// missing name gives an empty value; other lines are ignored. A name given on two lines throws
+// std::invalid_argument (naming the setting, never a value).
 HostSettings parse_settings_text(std::string_view text);
 
 }  // namespace shipmap::host

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <QGuiApplication>
+#include <QString>
 #include <cstdlib>
 
 namespace shipmap::ui {
@@ -14,9 +16,7 @@ namespace shipmap::ui {
 namespace {
 QObject* g_owner = nullptr;
 QApplication* g_qt_app = nullptr;  // only when the library made it
-int g_argc = 1;
-char g_arg0[] = "shipmap";
-char* g_argv[] = {g_arg0, nullptr};
+bool g_display_missing = false;
 // A child of the application object standing for a top-level window it owns (a window cannot
 // have a plain object as its Qt parent).
 class WindowHolder : public QObject {
@@ -70,11 +70,30 @@ void Application::destroy() {
 
 QObject* Application::owner() { return g_owner; }
 
+bool Application::display_missing() { return g_display_missing; }
+
 void Application::ensure_gui() {
     if (QCoreApplication::instance()) return;
-    const bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!has_display && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    g_qt_app = new QApplication(g_argc, g_argv);
+    // The platforms to try in order, the offscreen one always last: a display that does not
+    // exist, or a platform name Qt does not know, must not end the host's process.
+    const char* asked = std::getenv("QT_QPA_PLATFORM");
+    QString platforms;
+    if (asked && *asked)
+        platforms = QString::fromLocal8Bit(asked);
+    else if (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"))
+        platforms = "wayland;xcb";
+    else if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+        platforms = "xcb";
+    const bool wants_display = !platforms.isEmpty() && !platforms.split(';').contains("offscreen");
+    if (!platforms.split(';').contains("offscreen")) platforms += platforms.isEmpty() ? "offscreen" : ";offscreen";
+    static QByteArray arg0 = "shipmap", option = "-platform", value;
+    value = platforms.toLocal8Bit();
+    static int argc = 3;
+    static char* argv[] = {arg0.data(), option.data(), value.data(), nullptr};
+    argc = 3;
+    argv[2] = value.data();
+    g_qt_app = new QApplication(argc, argv);
+    g_display_missing = wants_display && QGuiApplication::platformName() == "offscreen";
     // Qt's own texts (a text box's menu, the print dialog) in the language of the screens. A host
     // that brings its own application object chooses its translations itself.
     auto* translator = new QTranslator(g_qt_app);

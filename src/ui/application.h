@@ -28,6 +28,10 @@ public:
     // a display (no DISPLAY or WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, the offscreen platform is
     // used, so a headless host gets a working, invisible application instead of an abort.
     static void ensure_gui();
+    // True when the library made the Qt application and no display could be reached: the
+    // platform asked for (QT_QPA_PLATFORM, or the X or Wayland display of the session) did not
+    // start, and the offscreen platform stands in, so windows cannot be shown to anyone.
+    static bool display_missing();
 };
 
 }  // namespace shipmap::ui

@@ -1,7 +1,9 @@
 /* Drives the library from a plain C host through dlopen, as a host program does:
  * load, DBSyncXE (refused, then accepted), SetEmpresa, LibExit, unload.
- * Usage: c_host_test LIBRARY PLANT_FILE USER_PASSWORD [--exit-loaded]. With --exit-loaded the host
- * ends without unloading the library, which the process exit then unloads.
+ * Usage: c_host_test LIBRARY PLANT_FILE USER_PASSWORD [--exit-loaded | --no-libexit]. With
+ * --exit-loaded the host ends without unloading the library, which the process exit then unloads.
+ * With --no-libexit it opens a modeless screen and ends without LibExit and without unloading, as
+ * a host that dies early does: the process must still end cleanly.
  * Prints "N passed, N failed". */
 #include <dlfcn.h>
 #include <stdint.h>
@@ -24,6 +26,7 @@ static void check(int ok, const char* what, const char* detail) {
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) return 2;
     const int exit_loaded = argc == 5 && strcmp(argv[4], "--exit-loaded") == 0;
+    const int no_libexit = argc == 5 && strcmp(argv[4], "--no-libexit") == 0;
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     check(lib != NULL, "the library loads", dlerror());
     if (!lib) return 1;
@@ -49,6 +52,14 @@ int main(int argc, char** argv) {
     check(code() == 0 && text()[0] == '\0', "the right password connects", text());
     set_empresa(2.0);
     check(code() == 0, "SetEmpresa succeeds", text());
+    if (no_libexit) {
+        void (*launch)(int32_t, uint8_t) = (void (*)(int32_t, uint8_t))dlsym(lib, "Ex_F_RMapeamentoExpedicaoRazodi");
+        check(launch != NULL, "the launch is exported", NULL);
+        if (launch) launch(0, 0);
+        check(code() == 0, "a modeless screen opens", text());
+        printf("%d passed, %d failed\n", passed, failed);
+        return failed == 0 ? 0 : 1;
+    }
     lib_exit();
     check(code() == 0, "LibExit succeeds", text());
     set_empresa(1.0);

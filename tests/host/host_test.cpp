@@ -32,12 +32,23 @@ TEST(SettingsText, SplitsLinesAndMatchesNamesAsTheHostWritesThem) {
         {"LF", "SERVER NAME=a\nUSER NAME=b\nPASSWORD=c\n", {"a", "b", "c", ""}},
         {"CR", "SERVER NAME=a\rUSER NAME=b\rPASSWORD=c", {"a", "b", "c", ""}},
         {"lower-case names", "server name=a\nuser name=b\npassword=c\ndefault company=3", {"a", "b", "c", "3"}},
-        {"first line wins", "USER NAME=first\nUSER NAME=second", {"", "first", "", ""}},
         {"value after the first '=' untrimmed", "PASSWORD= p=w \nSERVER NAME=x", {"x", "", " p=w ", ""}},
         {"blanks around '=' are part of the name", "SERVER NAME = plant.db\nUSER NAME=u", {"", "u", "", ""}},
         {"other lines ignored", "FOO=1\n\nno equals\nDEFAULT COMPANY=", {"", "", "", ""}},
         {"empty text", "", {"", "", "", ""}},
     };
+    // A name given twice is refused, whichever spelling and line end: a value holding a line break
+    // must not set another setting.
+    for (const char* twice : {"USER NAME=first\nUSER NAME=second", "USER NAME=DEMO\r\nPASSWORD=injected\r\nPASSWORD=pw",
+                              "password=a\rPASSWORD=b", "DEFAULT COMPANY=1\nDEFAULT COMPANY=2"}) {
+        try {
+            parse_settings_text(twice);
+            ADD_FAILURE() << "accepted: " << twice;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()).find("injected"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("mais de uma vez"), std::string::npos) << e.what();
+        }
+    }
     for (const Case& c : cases) {
         const HostSettings s = parse_settings_text(c.text);
         EXPECT_EQ(s.server_name, c.expected.server_name) << c.name;
@@ -177,6 +188,15 @@ TEST_F(Library, SecondConnectionCopiesTheMainSettings) {
     EXPECT_EQ(second.params().get("DEFAULT COMPANY"), "2");
     EXPECT_EQ(second.params().get("EnableBCD"), "False");
     EXPECT_EQ(second.driver_id(), session::Global_Library->DBXConnection.driver_id());
+}
+
+TEST_F(Library, CallsBeforeTheConnectionSayTheHostMustConnectFirst) {
+    try {
+        SetEmpresa(1);
+        ADD_FAILURE() << "SetEmpresa without a connection succeeded";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("DBSyncXE"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(Library, LibExitReleasesTheGlobalsAndLaterCallsFailCleanly) {

@@ -10,3 +10,8 @@ unset SHIPMAP_CONFIG
 "$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD"
 # A host that ends after LibExit without unloading must end cleanly too.
 "$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD" --exit-loaded
+# A host that ends without LibExit, a screen still open, must end cleanly as well. What it did not
+# release is the process's to drop, so the leak check has nothing to say here (and its tracer
+# cannot stop a live GUI's threads at exit).
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD" --no-libexit

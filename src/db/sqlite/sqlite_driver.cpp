@@ -93,7 +93,7 @@ std::unique_ptr<Session> SqliteDriver::connect(const Settings& settings) {
     if (rc != SQLITE_OK) {
         std::string msg = handle ? sqlite3_errmsg(handle) : "memória insuficiente";
         sqlite3_close_v2(handle);
-        throw Error(rc, "Não foi possível abrir o banco de dados \"" + file + "\": " + msg);
+        throw Error(rc, "Não foi possível abrir o banco de dados \"" + core::for_message(file) + "\": " + msg);
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

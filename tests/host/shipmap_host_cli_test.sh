@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The host program attacked from its command line and environment, on a real sample plant.
+# Usage: shipmap_host_cli_test.sh PATH/TO/shipmap-host PATH/TO/libshipmap.so PATH/TO/shipmap
+set -uo pipefail
+HOST=$1 LIBRARY=$2 SHIPMAP=$3
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export SHIPMAP_ROLE_PASSWORD=HOSTCLIROLE SHIPMAP_PASSWORD=host-cli-pw
+unset SHIPMAP_CONFIG
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: the command must succeed
+    local name=$1; shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name" >&2; fi
+}
+"$SHIPMAP" sample-db "$WORK/plant.db" --days 1 --heads-per-day 2 > /dev/null
+H=("$HOST" --library "$LIBRARY" --server "$WORK/plant.db")
+
+"${H[@]}" --user DEMO --no-screen > /dev/null 2> "$WORK/err.txt"
+check "the right credentials connect" test $? -eq 0
+
+# A line break in a value would make a setting of its own: refused, however it is spelled.
+for user in $'DEMO\r\nPASSWORD=host-cli-pw' $'DEMO\nPASSWORD=host-cli-pw' $'DEMO\rPASSWORD=host-cli-pw'; do
+  SHIPMAP_PASSWORD=wrong "${H[@]}" --user "$user" --no-screen > /dev/null 2> "$WORK/err.txt"
+  status=$?
+  check "a user name with a line break is refused ($(printf %q "$user"))" test $status -eq 2
+  check "the refusal says why ($(printf %q "$user"))" grep -q 'quebras de linha' "$WORK/err.txt"
+done
+SHIPMAP_PASSWORD=$'wrong\nPASSWORD=host-cli-pw' "${H[@]}" --user DEMO --no-screen > /dev/null 2>&1
+check "a password with a line break is refused" test $? -eq 2
+
+# A long password is read whole: refused as a wrong password, not as a missing one.
+SHIPMAP_PASSWORD=$(printf 'x%.0s' $(seq 1 300)) "${H[@]}" --user DEMO --no-screen > /dev/null 2> "$WORK/err.txt"
+check "a 300-byte password is checked" test $? -eq 1
+check "a 300-byte password is not 'no password'" bash -c "grep -q ORA-01017 '$WORK/err.txt' && ! grep -q 'sem senha' '$WORK/err.txt'"
+
+# A company is a whole number from 0 to 9999.
+for company in abc nan -1 1e309 10000 1.5 ""; do
+  "${H[@]}" --user DEMO --company "$company" --no-screen > /dev/null 2>&1
+  check "--company '$company' is a usage error" test $? -eq 2
+done
+
+# A huge server name makes a short message.
+big=$(printf 's%.0s' $(seq 1 100000))
+"$HOST" --library "$LIBRARY" --server "$big" --user DEMO --no-screen > /dev/null 2> "$WORK/err.txt"
+check "a huge server name fails" test $? -eq 1
+check "a huge server name makes a short message" test "$(wc -c < "$WORK/err.txt")" -lt 2000
+
+# No display, or a platform that cannot start: the library still loads and connects, and the
+# screen says why it cannot open instead of ending the process.
+for platform in xcb "" nonsense; do
+  DISPLAY=:97 QT_QPA_PLATFORM=$platform "${H[@]}" --user DEMO --no-screen > /dev/null 2> "$WORK/err.txt"
+  check "QT_QPA_PLATFORM='$platform' with no display: --no-screen works" test $? -eq 0
+done
+DISPLAY=:97 QT_QPA_PLATFORM=xcb "${H[@]}" --user DEMO > /dev/null 2> "$WORK/err.txt"
+check "no display: the screen fails cleanly" test $? -eq 1
+check "no display: the screen says why" grep -q 'display' "$WORK/err.txt"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
