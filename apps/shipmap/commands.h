@@ -4,8 +4,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace shipmap::db {
+class Connection;
+}
 
 namespace shipmap::cli {
 
@@ -26,6 +31,15 @@ std::string password();
 const std::string& option_value(const Args& args, std::size_t& i);
 // `text` as a whole number (a sign allowed). Throws std::invalid_argument naming `option`.
 std::int64_t whole_number(const std::string& option, const std::string& text);
+
+// A company code as --company takes it: a whole number from 0 to 9999, in its plain form (so
+// "abc", "nan", "-1", "1e309" are usage errors). Throws std::invalid_argument naming `option`.
+std::string company_code(const std::string& option, const std::string& text);
+// A company chosen on the command line must exist: throws CompanyMissing otherwise.
+struct CompanyMissing : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+void require_company(db::Connection& connection, const std::string& company);
 
 // One CSV field as RFC 4180 writes it: quoted when it holds a comma, a quote, CR or LF.
 std::string csv_field(const std::string& text);

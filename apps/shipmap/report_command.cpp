@@ -45,7 +45,7 @@ ReportOptions parse(const Args& args) {
         auto value = [&]() -> const std::string& { return option_value(args, i); };
         if (a == "--db") o.db = value();
         else if (a == "--user") o.user = value();
-        else if (a == "--company") o.company = value();
+        else if (a == "--company") o.company = company_code(a, value());
         else if (a == "--line") r.line = static_cast<double>(code(a, value())), o.line_given = true;
         else if (a == "--from") r.from = QString::fromStdString(value()), o.from_given = true;
         else if (a == "--to") r.to = QString::fromStdString(value()), o.to_given = true;
@@ -109,6 +109,7 @@ struct Session {
         c.params().set(db::kPassword, pass);
         if (!o.company.empty()) c.params().set(session::kDefaultCompanySetting, o.company);
         c.open();
+        if (!o.company.empty()) require_company(c, o.company);
         session::Global_Library = library.release();
     }
     ~Session() {
@@ -129,11 +130,11 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         err << "shipmap report: " << e.what() << "\n";
         return 2;
     }
-    // No window is shown: without a display the offscreen platform serves.
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "shipmap";
-    char* argv[] = {name, nullptr};
+    // No window is shown: the offscreen platform serves, whatever display or platform the
+    // environment names (a scheduled run has none, or one that is not there).
+    int argc = 3;
+    char name[] = "shipmap", option[] = "-platform", platform[] = "offscreen";
+    char* argv[] = {name, option, platform, nullptr};
     // Standard error carries the run's own messages; Qt's warnings about the desktop environment
     // of a scheduled run (no runtime folder, no display) are not among them.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -154,6 +155,9 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         if (status == 0)
             (out_is_stdout ? err : out) << "gravado " << o.request.out.toStdString() << ": " << stats.rows << " linhas, " << stats.pages
                 << " páginas\n";
+    } catch (const CompanyMissing& e) {
+        err << "shipmap report: " << e.what() << "\n";
+        status = 2;
     } catch (const std::exception& e) {
         err << "shipmap report: " << e.what() << "\n";
         status = 1;

@@ -42,7 +42,7 @@ SqlOptions parse(const Args& args) {
         auto value = [&]() -> const std::string& { return option_value(args, i); };
         if (a == "--db") o.db = value();
         else if (a == "--user") o.user = value();
-        else if (a == "--company") o.company = value();
+        else if (a == "--company") o.company = company_code(a, value());
         else if (a == "--explain") o.explain = true;
         else if (a == "--set") {
             const std::string& v = value();
@@ -181,6 +181,7 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
         connection.params().set(db::kPassword, password());
         if (!o.company.empty()) connection.params().set(session::kDefaultCompanySetting, o.company);
         connection.open();
+        if (!o.company.empty()) require_company(connection, o.company);
 
         db::Query q(connection);
         q.set_sql(text);

@@ -28,7 +28,8 @@ std::string read_config_value(const std::string& file, std::string_view key) {
 }  // namespace
 
 std::string role_password_setting() {
-    if (std::string v = env("SHIPMAP_ROLE_PASSWORD"); !v.empty()) return v;
+    // One rule for both sources: blanks around the value are not part of it.
+    if (std::string v = trim(env("SHIPMAP_ROLE_PASSWORD")); !v.empty()) return v;
     std::string file = env("SHIPMAP_CONFIG");
     if (file.empty()) file = "/etc/shipmap/shipmap.conf";
     if (std::string v = read_config_value(file, "role_password"); !v.empty()) return v;

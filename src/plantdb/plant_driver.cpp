@@ -45,6 +45,9 @@ std::optional<std::string> read_one(sqlite3* db, PlantSessionState& state, const
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     state.internal = false;
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw db::Error(rc, "o banco de dados da fábrica está bloqueado por outro programa; tente de novo quando ele "
+                            "terminar");
     if (rc != SQLITE_OK) throw db::Error(rc, "este arquivo não é um banco de dados da fábrica: " + std::string(sqlite3_errmsg(db)));
     sqlite3_bind_text(stmt, 1, key1.data(), static_cast<int>(key1.size()), SQLITE_TRANSIENT);
     if (!key2.empty()) sqlite3_bind_text(stmt, 2, key2.data(), static_cast<int>(key2.size()), SQLITE_TRANSIENT);
@@ -91,7 +94,18 @@ void PlantDriver::on_open(db::sqlite::SqliteSession& session, const db::Settings
     if (state->user.empty() || password.empty()) throw db::Error(1017, kLogonDenied);
     const auto hash = read_one(db, *state, "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\" WHERE NAME = ?",
                                state->user);
-    if (!hash || !verify_password(password, *hash)) throw db::Error(1017, kLogonDenied);
+    if (!hash) {
+        // An unknown user costs what a wrong password costs: the password is checked against
+        // another account's hash all the same, so the time taken does not tell which users exist.
+        const auto other = read_one(db, *state,
+                                    "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\" WHERE NAME <> ? ORDER BY NAME "
+                                    "LIMIT 1",
+                                    state->user);
+        static const std::string stand_in = hash_password("stand-in for an account", {}, 0);
+        verify_password(password, other ? *other : stand_in);
+        throw db::Error(1017, kLogonDenied);
+    }
+    if (!verify_password(password, *hash)) throw db::Error(1017, kLogonDenied);
 
     sqlite3_set_authorizer(db, authorize, state.get());
     try {

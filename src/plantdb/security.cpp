@@ -3,10 +3,12 @@
 #include <crypt.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "core/text.h"
 
@@ -47,11 +49,19 @@ std::string hash_password(std::string_view password, std::string_view salt, int 
     const char* random = salt.empty() ? nullptr : salt.data();
     const int nrandom = salt.empty() ? 0 : static_cast<int>(salt.size());
     if (!crypt_gensalt_rn("$y$", static_cast<unsigned long>(cost), random, nrandom, setting, sizeof setting))
-        throw std::runtime_error("cannot make a password salt");
+        throw std::runtime_error("não foi possível gerar o sal da senha");
     auto data = std::make_unique<crypt_data>();
     const std::string phrase(password);
+    // The hashing takes at most CRYPT_MAX_PASSPHRASE_SIZE - 1 bytes (and no NUL byte inside).
+    if (phrase.size() >= CRYPT_MAX_PASSPHRASE_SIZE)
+        throw std::runtime_error("a senha tem " + std::to_string(phrase.size()) + " bytes; o limite é " +
+                                 std::to_string(CRYPT_MAX_PASSPHRASE_SIZE - 1));
+    if (phrase.find('\0') != std::string::npos) throw std::runtime_error("a senha não pode conter o caractere NUL");
+    errno = 0;
     const char* hash = crypt_rn(phrase.c_str(), setting, data.get(), sizeof(crypt_data));
-    if (!hash || hash[0] == '*') throw std::runtime_error("cannot hash a password");
+    if (!hash || hash[0] == '*')
+        throw std::runtime_error(std::string("não foi possível calcular o hash da senha: ") +
+                                 (errno ? std::strerror(errno) : "erro desconhecido"));
     return hash;
 }
 

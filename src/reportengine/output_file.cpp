@@ -53,8 +53,8 @@ bool same_existing_file(const QString& a, const QString& b) {
 OutputFile::OutputFile(const QString& path) : path_(path), target_(resolve_output(path)) {
     const QFileInfo info(target_.path);
     const QString folder = target_.in_place ? QDir::tempPath() : info.absolutePath();
-    temp_.setFileTemplate(folder + "/." + (target_.in_place ? QStringLiteral("shipmap") : info.fileName()) +
-                          ".XXXXXX");
+    // A short name of its own, which fits wherever the target's name fits.
+    temp_.setFileTemplate(folder + "/.shipmap-XXXXXX");
     if (!temp_.open())
         throw std::runtime_error("não foi possível criar um arquivo em " + folder.toStdString() + ": " +
                                  temp_.errorString().toStdString());

@@ -162,5 +162,31 @@ for bad in "--days 4294967297" "--days 0" "--heads-per-day -1" "--seed -5"; do
 done
 check "sample-db: nothing made by refused runs" test ! -e "$WORK/never.db"
 
+# A company is a whole number from 0 to 9999, and one given must exist.
+for company in abc nan -1 1e309 10000 1.5; do
+  "$SHIPMAP" report --db "$WORK/a.db" --user DEMO --line 1 "${OK[@]}" --company "$company" --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
+  check "report --company '$company' is a usage error" test $? -eq 2
+  check "report --company '$company' names the option" grep -q -- '--company' "$WORK/err.txt"
+  echo "select 1 from dual" | "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO --company "$company" > /dev/null 2>&1
+  check "sql --company '$company' is a usage error" test $? -eq 2
+done
+"$SHIPMAP" report --db "$WORK/a.db" --user DEMO --company 5 --line 1 "${OK[@]}" --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
+check "report for a company that does not exist is refused" test $? -eq 2
+check "the refusal names the company" grep -q 'empresa 5 não existe' "$WORK/err.txt"
+echo "select 1 from dual" | "$SHIPMAP" sql --db "$WORK/a.db" --user DEMO --company 5 > /dev/null 2> "$WORK/err.txt"
+check "sql for a company that does not exist fails" test $? -eq 1
+check "a refused company writes nothing" test ! -e "$WORK/none.pdf"
+
+# shipmap report needs no display, whatever the environment names.
+for platform in xcb "" nonsense; do
+  DISPLAY=:97 QT_QPA_PLATFORM=$platform "${R[@]}" "${OK[@]}" --text --out "$WORK/p.txt" > /dev/null 2> "$WORK/err.txt"
+  check "report with QT_QPA_PLATFORM='$platform' and no display" test $? -eq 0
+done
+
+# A sample password the hashing cannot take is explained.
+SHIPMAP_PASSWORD=$(printf 'x%.0s' $(seq 1 600)) "$SHIPMAP" sample-db "$WORK/longpw.db" > /dev/null 2> "$WORK/err.txt"
+check "a 600-byte sample password fails" test $? -eq 1
+check "a 600-byte sample password says why" grep -q 'limite' "$WORK/err.txt"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
