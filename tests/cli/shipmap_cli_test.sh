@@ -162,6 +162,12 @@ for bad in "--days 4294967297" "--days 0" "--heads-per-day -1" "--seed -5"; do
 done
 check "sample-db: nothing made by refused runs" test ! -e "$WORK/never.db"
 
+# An output name as long as a name may be gets its report (the temporary name always fits).
+longpdf=$(printf 'r%.0s' $(seq 1 251)).pdf
+"${R[@]}" "${OK[@]}" --out "$WORK/$longpdf" > /dev/null 2> "$WORK/err.txt"
+check "report to a 255-character name gives status 0" test $? -eq 0
+check "report to a 255-character name writes it" bash -c "head -c 5 '$WORK/$longpdf' | grep -q '%PDF-'"
+
 # A company is a whole number from 0 to 9999, and one given must exist.
 for company in abc nan -1 1e309 10000 1.5; do
   "$SHIPMAP" report --db "$WORK/a.db" --user DEMO --line 1 "${OK[@]}" --company "$company" --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
