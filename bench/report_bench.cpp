@@ -68,7 +68,7 @@ int main() {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         long rows = 0, pages = 0;
         const auto colon = out.rfind(": ");
-        if (colon == std::string::npos || std::sscanf(out.c_str() + colon, ": %ld rows, %ld pages", &rows, &pages) != 2)
+        if (colon == std::string::npos || std::sscanf(out.c_str() + colon, ": %ld linhas, %ld p\xc3\xa1ginas", &rows, &pages) != 2)
             throw std::runtime_error("unexpected output: " + out);
         std::printf("report_seconds %.3f s\n", seconds);
         std::printf("report_rows %ld\n", rows);

@@ -13,10 +13,12 @@
 #include "json_mapping/UMapeamentoDadosParaJSON.h"
 #include "session/U_Global_Library.h"
 #include "core/format_settings.h"
+#include "support/report_in_library.h"
 #include "support/test_plant.h"
 #include "ui/application.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace shipmap::host {
 namespace {
@@ -204,6 +206,23 @@ TEST_F(Library, LibExitReleasesTheGlobalsAndLaterCallsFailCleanly) {
     LibExit();
     EXPECT_EQ(session::Global_Library, nullptr);
     EXPECT_THROW(SetEmpresa(1), std::exception);
+}
+
+// Whole lives of the library in one process, a report written in each: every one succeeds, and
+// the leak check of the sanitizer build finds nothing left over when the process ends (the soak
+// benchmark makes 500 of them and prints how memory grows).
+TEST(Soak, WholeLivesOfTheLibraryEachWriteTheirReport) {
+    testing::TestPlant plant(kUserPassword, kRolePassword, 3, 20);
+    setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
+    const QString pdf = QString::fromStdString(plant.path() + ".pdf");
+    for (int run = 1; run <= 8; ++run) {
+        QFile::remove(pdf);
+        EXPECT_GT(testing::report_in_library(plant.path(), kUserPassword, pdf), 0) << "run " << run;
+        EXPECT_TRUE(QFile::exists(pdf)) << "run " << run;
+        EXPECT_EQ(session::Global_Library, nullptr) << "run " << run;
+    }
+    QFile::remove(pdf);
+    unsetenv("SHIPMAP_ROLE_PASSWORD");
 }
 
 }  // namespace
