@@ -367,8 +367,10 @@ struct Paginator::Impl {
             }
             const TextStyle* s = text_style(*e.item);
             if (!s || !s->word_wrap) continue;
-            const int lines =
-                static_cast<int>(wrap_text(s->font, item_text(e, c), e.item->frame.width).size());
+            const QString text = item_text(e, c);
+            const int lines = !text.contains('\n') && clearly_fits(s->font, text, e.item->frame.width)
+                                  ? 1
+                                  : static_cast<int>(wrap_text(s->font, text, e.item->frame.width).size());
             needed = std::max(needed,
                               origin + e.item->frame.top +
                                   std::max(e.item->frame.height, lines * line_height_mm(s->font)));
@@ -390,7 +392,10 @@ struct Paginator::Impl {
             const Item& it = *entries[i].item;
             const TextStyle* s = text_style(it);
             if (!it.visible || !s || !s->word_wrap) continue;
-            const auto lines = wrap_text(s->font, item_text(entries[i], c), it.frame.width).size();
+            const QString text = item_text(entries[i], c);
+            // Most texts hold on one line: no need to break them to know.
+            if (!text.contains('\n') && clearly_fits(s->font, text, it.frame.width)) continue;
+            const auto lines = wrap_text(s->font, text, it.frame.width).size();
             grows[i] = std::max(0.0, static_cast<double>(lines) * line_height_mm(s->font) - it.frame.height);
             any = any || grows[i] > kEpsilon;
         }

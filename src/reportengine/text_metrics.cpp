@@ -99,6 +99,7 @@ QStringList wrap_text(const FontSpec& font, const QString& text, double width_mm
 }
 
 FontSpec fit_font(const FontSpec& font, const QString& text, double width_mm, double min_size_pt) {
+    if (clearly_fits(font, text, width_mm)) return font;
     const double width = text_width_mm(font, text);
     if (width <= width_mm || width <= 0) return font;
     FontSpec fitted = font;
@@ -115,9 +116,9 @@ FontSpec fit_font(const FontSpec& font, const QString& text, double width_mm, do
     }
 }
 
-QString elide_text(const FontSpec& font, const QString& text, double width_mm) {
-    // Most texts fit well: the sum of their characters' own advances (Latin-1, kept per font)
-    // answers without shaping the text.
+bool clearly_fits(const FontSpec& font, const QString& text, double width_mm) {
+    // The sum of the characters' own advances (Latin-1, kept per font) answers without shaping
+    // the text; a margin covers kerning, which may widen a pair a little.
     const QFontMetricsF& fm = metrics().get(font);
     auto& advances = metrics().latin1[&fm];
     if (advances.empty()) {
@@ -125,16 +126,16 @@ QString elide_text(const FontSpec& font, const QString& text, double width_mm) {
         for (int c = 0; c < 256; ++c) advances[static_cast<std::size_t>(c)] = fm.horizontalAdvance(QChar(c));
     }
     double sum = 0;
-    bool latin1 = true;
     for (QChar c : text) {
-        if (c.unicode() > 255) {
-            latin1 = false;
-            break;
-        }
+        if (c.unicode() > 255) return false;
         sum += advances[c.unicode()];
     }
-    // A margin for kerning, which may widen a pair a little.
-    if (latin1 && sum * kPxToMm * 1.02 <= width_mm) return text;
+    return sum * kPxToMm * 1.02 <= width_mm;
+}
+
+QString elide_text(const FontSpec& font, const QString& text, double width_mm) {
+    // Most texts fit well.
+    if (clearly_fits(font, text, width_mm)) return text;
     if (text_width_mm(font, text) <= width_mm) return text;
     const QString ellipsis(QChar(0x2026));
     if (text_width_mm(font, ellipsis) > width_mm) return {};

@@ -28,6 +28,9 @@ double ascent_mm(const FontSpec& font);
 // `text` as it fits in `width_mm`: whole when it fits, else its longest beginning that fits with
 // "…" after it (just "…", or nothing, when not even that fits).
 QString elide_text(const FontSpec& font, const QString& text, double width_mm);
+// True when one line of `text` surely fits in `width_mm`, found without shaping the text (false
+// may still fit: measure then).
+bool clearly_fits(const FontSpec& font, const QString& text, double width_mm);
 // The font at which one line of `text` fits in `width_mm`: `font` itself when it fits, else the
 // same font made smaller in steps of a quarter point, down to `min_size_pt` (where it may still
 // not fit).
