@@ -8,12 +8,7 @@ trap 'rm -rf "$WORK"' EXIT
 export SHIPMAP_ROLE_PASSWORD=CLITESTROLE
 export SHIPMAP_PASSWORD=cli-test-password
 unset SHIPMAP_CONFIG
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: the command must succeed
-    local name=$1; shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name" >&2; fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 # sample-db: same options, same bytes; another seed, other bytes; an existing file is kept.
 "$SHIPMAP" sample-db "$WORK/a.db" --days 2 --heads-per-day 8 --seed 7 > "$WORK/summary.txt"
@@ -194,5 +189,4 @@ SHIPMAP_PASSWORD=$(printf 'x%.0s' $(seq 1 600)) "$SHIPMAP" sample-db "$WORK/long
 check "a 600-byte sample password fails" test $? -eq 1
 check "a 600-byte sample password says why" grep -q 'limite' "$WORK/err.txt"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done

@@ -7,12 +7,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export SHIPMAP_ROLE_PASSWORD=HOSTCLIROLE SHIPMAP_PASSWORD=host-cli-pw
 unset SHIPMAP_CONFIG
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: the command must succeed
-    local name=$1; shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name" >&2; fi
-}
+source "$(dirname "$0")/../support/check.sh"
 "$SHIPMAP" sample-db "$WORK/plant.db" --days 1 --heads-per-day 2 > /dev/null
 H=("$HOST" --library "$LIBRARY" --server "$WORK/plant.db")
 
@@ -56,5 +51,4 @@ DISPLAY=:97 QT_QPA_PLATFORM=xcb "${H[@]}" --user DEMO > /dev/null 2> "$WORK/err.
 check "no display: the screen fails cleanly" test $? -eq 1
 check "no display: the screen says why" grep -q 'display' "$WORK/err.txt"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done
