@@ -66,4 +66,9 @@ void Connection::inject_connection_loss() {
     if (session_) session_->simulate_loss();
 }
 
+void Connection::inject_connection_loss_in(std::string fragment, long rows) {
+    ensure_open();
+    session_->simulate_loss_in(std::move(fragment), rows);
+}
+
 }  // namespace shipmap::db

@@ -74,6 +74,9 @@ public:
 
     // Test hook: the current physical session behaves as lost from now on.
     void inject_connection_loss();
+    // Test hook: the physical session (opened if none is) is lost while the next statement whose
+    // text holds `fragment` runs, after `rows` of its rows (see Session::simulate_loss_in).
+    void inject_connection_loss_in(std::string fragment, long rows);
 
     // Runs `work` on the physical session (opening one if needed). When it throws
     // ConnectionLost and reconnection is on (and we are not inside after_connect), reconnects

@@ -53,6 +53,10 @@ public:
     virtual void execute(std::string_view sql, const std::vector<BoundParam>& params) = 0;
     // Test hook: from now on this physical connection behaves as lost.
     virtual void simulate_loss() = 0;
+    // Test hook: the connection is lost while the next statement whose text holds `fragment`
+    // runs: a statement that returns rows once `rows` of them have been read (0: as it starts),
+    // any other statement as it starts.
+    virtual void simulate_loss_in(std::string fragment, long rows) = 0;
 };
 
 class Driver {

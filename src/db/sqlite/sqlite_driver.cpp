@@ -27,15 +27,19 @@ class SqliteCursor : public Cursor {
 public:
     // The cursor may outlive its session (a reconnection replaces the session): it keeps only the
     // statement, which keeps a closed handle alive until it is finalized.
-    SqliteCursor(sqlite3_stmt* stmt, std::vector<ColumnInfo> columns, std::shared_ptr<bool> alive)
-        : stmt_(stmt), columns_(std::move(columns)), alive_(std::move(alive)) {}
+    // `rows_until_loss`: rows this cursor reads before the connection is lost (-1: never).
+    SqliteCursor(sqlite3_stmt* stmt, std::vector<ColumnInfo> columns, std::shared_ptr<bool> alive,
+                 long rows_until_loss = -1)
+        : stmt_(stmt), columns_(std::move(columns)), alive_(std::move(alive)), rows_until_loss_(rows_until_loss) {}
     ~SqliteCursor() override { sqlite3_finalize(stmt_); }
 
     const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
     bool next() override {
         if (done_) return false;
+        if (rows_until_loss_ == 0) *alive_ = false;  // the loss a test armed, in mid-result
         if (!*alive_) throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
+        if (rows_until_loss_ > 0) --rows_until_loss_;
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         done_ = true;
@@ -72,6 +76,7 @@ private:
     sqlite3_stmt* stmt_;
     std::vector<ColumnInfo> columns_;
     std::shared_ptr<bool> alive_;
+    long rows_until_loss_;
     bool done_ = false;
 };
 
@@ -139,7 +144,8 @@ void SqliteSession::close_handle() {
     handle_ = nullptr;
 }
 
-void SqliteSession::check_alive() const {
+void SqliteSession::check_alive() {
+    if (handle_ && !*alive_) close_handle();  // a cursor met the loss a test armed
     if (!handle_) throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
 }
 
@@ -151,6 +157,17 @@ void SqliteSession::fail(int code) {
 }
 
 void SqliteSession::simulate_loss() { close_handle(); }
+
+void SqliteSession::simulate_loss_in(std::string fragment, long rows) {
+    loss_fragment_ = std::move(fragment);
+    loss_rows_ = rows < 0 ? 0 : rows;
+}
+
+bool SqliteSession::takes_armed_loss(std::string_view sql) {
+    if (loss_fragment_.empty() || sql.find(loss_fragment_) == std::string_view::npos) return false;
+    loss_fragment_.clear();
+    return true;
+}
 
 namespace {
 
@@ -244,6 +261,7 @@ bool only_blanks(const char* p) {
 
 std::unique_ptr<Cursor> SqliteSession::open(std::string_view sql, const std::vector<BoundParam>& params) {
     check_alive();
+    const long rows_until_loss = takes_armed_loss(sql) ? loss_rows_ : -1;
     PreparedText text = driver_.rewrite(*this, sql);
     if (text.kind != PreparedText::Kind::Sql) throw Error(0, "the statement returns no rows");
     const char* tail = nullptr;
@@ -271,11 +289,15 @@ std::unique_ptr<Cursor> SqliteSession::open(std::string_view sql, const std::vec
             c.declared_type = declared_type_of_param(params, text.column_parameters[index]);
         columns.push_back(std::move(c));
     }
-    return std::make_unique<SqliteCursor>(stmt, std::move(columns), alive_);
+    return std::make_unique<SqliteCursor>(stmt, std::move(columns), alive_, rows_until_loss);
 }
 
 void SqliteSession::execute(std::string_view sql, const std::vector<BoundParam>& params) {
     check_alive();
+    if (takes_armed_loss(sql)) {
+        close_handle();
+        throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
+    }
     PreparedText text = driver_.rewrite(*this, sql);
     if (text.kind == PreparedText::Kind::SetRole) {
         driver_.set_role(*this, text.role, text.role_password);

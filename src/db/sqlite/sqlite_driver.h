@@ -68,6 +68,7 @@ public:
     std::unique_ptr<Cursor> open(std::string_view sql, const std::vector<BoundParam>& params) override;
     void execute(std::string_view sql, const std::vector<BoundParam>& params) override;
     void simulate_loss() override;
+    void simulate_loss_in(std::string fragment, long rows) override;
 
     // The open handle; nullptr once the session is lost.
     sqlite3* handle() const { return handle_; }
@@ -78,7 +79,9 @@ public:
     [[noreturn]] void fail(int code);
 
 private:
-    void check_alive() const;
+    void check_alive();
+    // True (once) when `sql` is the statement simulate_loss_in() armed the loss for.
+    bool takes_armed_loss(std::string_view sql);
     void close_handle();
 
     SqliteDriver& driver_;
@@ -86,6 +89,8 @@ private:
     // Shared with the session's cursors: false once the handle is closed, so a cursor left open
     // across a lost connection fails instead of stepping on a closed handle.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::string loss_fragment_;  // simulate_loss_in(): the statement to lose, and after how many rows
+    long loss_rows_ = 0;
 };
 
 }  // namespace shipmap::db::sqlite

@@ -20,6 +20,10 @@
 #include <vector>
 
 #include "core/format_settings.h"
+#include "db/error.h"
+#include "db/query.h"
+#include "reports/shipping_quarters/statements.h"
+#include "session/U_Global_Library.h"
 #include "host/library_state.h"
 #include "reportengine/painter.h"
 #include "reportengine/paginator.h"
@@ -341,6 +345,57 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
     const QString dump = read_all(by_list.out);
     EXPECT_FALSE(dump.contains("Data do Abate:"));
     EXPECT_TRUE(dump.contains("left \"" + QString::number(packing_list.as_int()) + "\""));
+}
+
+// The connection lost in the middle of each statement of a run: the run fails with the loss as
+// its error, nothing appears under the chosen name, and the next run succeeds on the session the
+// automatic reconnection opened (with the host's company still selected).
+TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
+    const auto start = [](const char* sql) { return std::string(sql).substr(0, 120); };
+    struct Case {
+        const char* name;
+        View view;
+        bool text;
+        std::string statement;  // the beginning of the statement that loses the connection
+        long rows;              // rows read before the loss
+    } cases[] = {
+        {"product view, main rows", View::Product, false, start(kSqlRelatorio), 5},
+        {"product view, legend rows", View::Product, false, start(kSqlLegenda), 1},
+        {"invoice view, main rows", View::Invoice, true, start(kSqlRelatorioNF), 20},
+        {"invoice view, legend rows", View::Invoice, true, start(kSqlLegendaNF), 1},
+    };
+    host::SetEmpresa(1);
+    db::Connection& connection = session::Global_Library->DBXConnection;
+    for (const Case& c : cases) {
+        const QString out = out_file(c.text ? "lost.txt" : "lost.pdf");
+        QFile::remove(out);
+        const int sessions = connection.connect_count();
+        connection.inject_connection_loss_in(c.statement, c.rows);
+        try {
+            run_batch(request(c.view, c.text, out));
+            ADD_FAILURE() << c.name << ": the run succeeded";
+        } catch (const db::ConnectionLost& e) {
+            EXPECT_NE(std::string(e.what()).find("conexão"), std::string::npos) << c.name << ": " << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(out)) << c.name << ": something was written";
+        EXPECT_EQ(run_batch(request(c.view, c.text, out)), BatchResult::Written) << c.name;
+        EXPECT_TRUE(QFile::exists(out)) << c.name;
+        EXPECT_EQ(connection.connect_count(), sessions + 1) << c.name << ": the next run reconnected";
+        db::Query q(connection);
+        q.set_sql("SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL");
+        q.open();
+        EXPECT_EQ(q.value(0).as_text(), "1") << c.name;
+    }
+    // A loss while the host selects a company is recovered: the call reconnects and succeeds.
+    connection.inject_connection_loss_in("SET_EMPRESA", 0);
+    const int sessions = connection.connect_count();
+    host::SetEmpresa(2);
+    EXPECT_EQ(connection.connect_count(), sessions + 1);
+    db::Query q(connection);
+    q.set_sql("SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL");
+    q.open();
+    EXPECT_EQ(q.value(0).as_text(), "2");
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(PrintedMap, EmissionFlagOffHidesTheCaptionAndTheDateTimeOnEveryPage) {
