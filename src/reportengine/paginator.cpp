@@ -357,6 +357,13 @@ struct Paginator::Impl {
 
     // ---- heights --------------------------------------------------------------------------
 
+    // The lines a word-wrapped text takes in `width`. Most hold on one line: no need to break
+    // them to know.
+    static int wrapped_lines(const TextStyle& s, const QString& text, double width) {
+        if (!text.contains('\n') && clearly_fits(s.font, text, width)) return 1;
+        return static_cast<int>(wrap_text(s.font, text, width).size());
+    }
+
     double wrap_height(const std::vector<Entry>& entries, const Cursor& c, double origin) const {
         double needed = 0;
         for (const Entry& e : entries) {
@@ -367,10 +374,7 @@ struct Paginator::Impl {
             }
             const TextStyle* s = text_style(*e.item);
             if (!s || !s->word_wrap) continue;
-            const QString text = item_text(e, c);
-            const int lines = !text.contains('\n') && clearly_fits(s->font, text, e.item->frame.width)
-                                  ? 1
-                                  : static_cast<int>(wrap_text(s->font, text, e.item->frame.width).size());
+            const int lines = wrapped_lines(*s, item_text(e, c), e.item->frame.width);
             needed = std::max(needed,
                               origin + e.item->frame.top +
                                   std::max(e.item->frame.height, lines * line_height_mm(s->font)));
@@ -392,11 +396,8 @@ struct Paginator::Impl {
             const Item& it = *entries[i].item;
             const TextStyle* s = text_style(it);
             if (!it.visible || !s || !s->word_wrap) continue;
-            const QString text = item_text(entries[i], c);
-            // Most texts hold on one line: no need to break them to know.
-            if (!text.contains('\n') && clearly_fits(s->font, text, it.frame.width)) continue;
-            const auto lines = wrap_text(s->font, text, it.frame.width).size();
-            grows[i] = std::max(0.0, static_cast<double>(lines) * line_height_mm(s->font) - it.frame.height);
+            const int lines = wrapped_lines(*s, item_text(entries[i], c), it.frame.width);
+            grows[i] = std::max(0.0, lines * line_height_mm(s->font) - it.frame.height);
             any = any || grows[i] > kEpsilon;
         }
         if (!any) return {};
