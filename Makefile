@@ -6,7 +6,7 @@ SAMPLE_DB  ?= $(BUILD)/sample-plant.db
 CMAKE_GEN  := -G Ninja
 JOBS       ?= 2
 
-.PHONY: all deps build sample run report test golden bench release-check clean
+.PHONY: all deps build sample run report test golden bench release-check format format-check clean
 RELEASEBUILD ?= build-release
 
 all: build
@@ -58,6 +58,16 @@ bench: deps
 release-check: deps
 	@cmake -S . -B $(RELEASEBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSHIPMAP_TESTS=ON -DSHIPMAP_BENCH=ON -DSHIPMAP_WERROR=ON >/dev/null
 	@cmake --build $(RELEASEBUILD) -j $(JOBS)
+
+# Applies the repository's .clang-format to every C and C++ file git knows; format-check only
+# lists the files that differ from it and fails when there are any (CI runs it).
+FORMAT_FILES = git ls-files -z '*.c' '*.cpp' '*.h'
+format: deps
+	@$(FORMAT_FILES) | xargs -0 clang-format -i
+
+format-check: deps
+	@bad=$$($(FORMAT_FILES) | xargs -0 -n 1 sh -c 'clang-format --dry-run --Werror "$$0" 2>/dev/null || echo "$$0"'); \
+	  if [ -n "$$bad" ]; then echo "$$bad" | sed 's/$$/: not formatted (make format)/'; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(RELEASEBUILD)
