@@ -44,7 +44,8 @@ const char* const kSchema =
     " '2026-11-' || printf('%02d', 1 + I % 28) || ' 08:30:00', 1000 + I % 300,"
     " (1000 + I % 300) || ' - FRIGORIFICO CLIENTE ' || (I % 300) || ' LTDA', 1 + I % 12,"
     " (1 + I % 12) || ' - CAMARA DE RESFRIAMENTO ' || (1 + I % 12), 100 + I % 12,"
-    " 'P' || (1000 + I % 40), 'QUARTO ' || CASE I % 3 WHEN 0 THEN 'TRASEIRO' WHEN 1 THEN 'DIANTEIRO' ELSE 'PONTA DE AGULHA' END || ' RESFRIADO',"
+    " 'P' || (1000 + I % 40), 'QUARTO ' || CASE I % 3 WHEN 0 THEN 'TRASEIRO' WHEN 1 THEN "
+    "'DIANTEIRO' ELSE 'PONTA DE AGULHA' END || ' RESFRIADO',"
     " 1 + I / 3000, 1 + (I / 6) % 1500, CASE I % 2 WHEN 0 THEN 'A' ELSE 'B' END,"
     " 'BR' || (105000000000 + I / 6), CASE I % 4 WHEN 0 THEN 'A' WHEN 1 THEN 'B' ELSE 'C' END,"
     " 40 + (I % 900) / 10.0, CASE I % 5 WHEN 0 THEN 'UE' ELSE 'MI' END, 1, 'DEMO',"
@@ -58,7 +59,8 @@ std::size_t heap_in_use() { return mallinfo2().uordblks; }
 
 int main() {
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / ("shipmap-db-bench-" + std::to_string(::getpid()) + ".db");
+    const fs::path file =
+        fs::temp_directory_path() / ("shipmap-db-bench-" + std::to_string(::getpid()) + ".db");
     fs::remove(file);
     {
         sqlite3* db = nullptr;
@@ -87,7 +89,8 @@ int main() {
         query.set_sql("SELECT * FROM MAIN_ROWS");
         const auto start = std::chrono::steady_clock::now();
         table->load(query);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best_seconds = std::min(best_seconds, seconds);
         heap_bytes = heap_in_use() - before;
         data_bytes = table->data_bytes();
@@ -103,8 +106,10 @@ int main() {
     std::printf("memtable_columns 26 columns\n");
     std::printf("memtable_rows_per_s %.0f rows/s\n", rows / best_seconds);
     std::printf("memtable_bytes_per_row %.1f bytes\n", static_cast<double>(heap_bytes) / rows);
-    std::printf("memtable_accounted_bytes_per_row %.1f bytes\n", static_cast<double>(accounted) / rows);
+    std::printf("memtable_accounted_bytes_per_row %.1f bytes\n",
+                static_cast<double>(accounted) / rows);
     std::printf("memtable_data_bytes_per_row %.1f bytes\n", static_cast<double>(data_bytes) / rows);
-    std::printf("memtable_bytes_per_row_ratio %.3f ratio\n", static_cast<double>(heap_bytes) / static_cast<double>(data_bytes));
+    std::printf("memtable_bytes_per_row_ratio %.3f ratio\n",
+                static_cast<double>(heap_bytes) / static_cast<double>(data_bytes));
     return 0;
 }

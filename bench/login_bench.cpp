@@ -10,6 +10,7 @@
 //   login_time_ratio_unknown_over_wrong   goal: 0.8 to 1.25
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +18,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "db/connection.h"
 #include "db/error.h"
@@ -31,7 +30,8 @@ namespace {
 
 using namespace shipmap;
 
-double median_ms(const std::string& file, const std::string& user, const std::string& password, int rounds) {
+double median_ms(const std::string& file, const std::string& user, const std::string& password,
+                 int rounds) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
         db::Connection c;
@@ -44,7 +44,9 @@ double median_ms(const std::string& file, const std::string& user, const std::st
             c.open();
         } catch (const db::Error&) {
         }
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -53,8 +55,8 @@ double median_ms(const std::string& file, const std::string& user, const std::st
 }  // namespace
 
 int main() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("shipmap-login-bench-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("shipmap-login-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "plant.db").string();
     sqlite3* db = nullptr;

@@ -189,7 +189,9 @@ double best_ms(int runs, sqlite3* db, const std::string& sql, const std::vector<
 // no packing-list or family condition): the plant statement tests' (tests/support), and the
 // legends also as the report writes them, with windowed sums.
 
-std::string dated(const std::string& sql) { return shipmap::testing::with_conditions(sql, true, false, false); }
+std::string dated(const std::string& sql) {
+    return shipmap::testing::with_conditions(sql, true, false, false);
+}
 
 const std::string kHwMainProduct = dated(shipmap::testing::kHwMainProduct);
 const std::string kHwMainInvoice = dated(shipmap::testing::kHwMainInvoice);

@@ -10,14 +10,14 @@
 //   report_rows_per_s  rows / seconds
 // The sample's demo credentials are used (user DEMO, password "demo", the demo role password).
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-
-#include <unistd.h>
 
 #include "core/datetime.h"
 #include "plantdb/sample.h"
@@ -49,7 +49,8 @@ std::string day_text(shipmap::core::DateTime d) {
 
 int main() {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("shipmap-report-bench-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("shipmap-report-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     int status = 0;
     try {
@@ -57,18 +58,23 @@ int main() {
         const std::string plant = (dir / "plant.db").string();
         run("'" + exe + "' sample-db '" + plant + "' --days 30 --heads-per-day 1500 > /dev/null");
 
-        const auto last = shipmap::core::parse_iso_datetime(shipmap::plantdb::kSampleLastSlaughterDay);
+        const auto last =
+            shipmap::core::parse_iso_datetime(shipmap::plantdb::kSampleLastSlaughterDay);
         const std::string from = day_text({last->days - 29}), to = day_text(*last);
         const std::string pdf = (dir / "map.pdf").string();
-        const std::string command = "env -u SHIPMAP_ROLE_PASSWORD -u SHIPMAP_CONFIG SHIPMAP_PASSWORD=demo '" + exe +
-                                    "' report --db '" + plant + "' --user DEMO --line 1 --from " + from + " --to " +
-                                    to + " --view product --out '" + pdf + "'";
+        const std::string command =
+            "env -u SHIPMAP_ROLE_PASSWORD -u SHIPMAP_CONFIG SHIPMAP_PASSWORD=demo '" + exe +
+            "' report --db '" + plant + "' --user DEMO --line 1 --from " + from + " --to " + to +
+            " --view product --out '" + pdf + "'";
         const auto start = std::chrono::steady_clock::now();
         const std::string out = run(command);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         long rows = 0, pages = 0;
         const auto colon = out.rfind(": ");
-        if (colon == std::string::npos || std::sscanf(out.c_str() + colon, ": %ld linhas, %ld p\xc3\xa1ginas", &rows, &pages) != 2)
+        if (colon == std::string::npos ||
+            std::sscanf(out.c_str() + colon, ": %ld linhas, %ld p\xc3\xa1ginas", &rows, &pages) !=
+                2)
             throw std::runtime_error("unexpected output: " + out);
         std::printf("report_seconds %.3f s\n", seconds);
         std::printf("report_rows %ld\n", rows);

@@ -27,7 +27,8 @@ double rss_mb() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
 }
 
 }  // namespace
@@ -35,7 +36,8 @@ double rss_mb() {
 int main() {
     using namespace shipmap;
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("shipmap-soak-bench-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("shipmap-soak-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string plant = (dir / "plant.db").string();
     sqlite3* db = nullptr;
@@ -43,7 +45,8 @@ int main() {
     plantdb::create_plant_schema(db);
     plantdb::create_security_schema(db);
     plantdb::create_user(db, "DEMO", plantdb::hash_password("soak-pw", {}, 1));
-    plantdb::create_role(db, plantdb::kApplicationRole, plantdb::hash_password("SOAKROLEPW", {}, 1));
+    plantdb::create_role(db, plantdb::kApplicationRole,
+                         plantdb::hash_password("SOAKROLEPW", {}, 1));
     plantdb::grant_role(db, plantdb::kApplicationRole, "DEMO");
     plantdb::write_sample_data(db, plantdb::SampleOptions{});
     sqlite3_close(db);
@@ -69,12 +72,14 @@ int main() {
         std::fprintf(stderr, "soak_bench: %s\n", e.what());
         status = 1;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double end = rss_mb();
     std::printf("soak_runs %d\n", runs);
     std::printf("soak_rss_mb_after_warmup %.1f\n", warm);
     std::printf("soak_rss_mb_at_end %.1f\n", end);
-    std::printf("soak_rss_growth_percent %.2f (goal under 5)\n", warm > 0 ? (end - warm) / warm * 100 : 0.0);
+    std::printf("soak_rss_growth_percent %.2f (goal under 5)\n",
+                warm > 0 ? (end - warm) / warm * 100 : 0.0);
     std::printf("soak_ms_per_run %.1f\n", seconds * 1000 / runs);
     fs::remove_all(dir);
     return status;

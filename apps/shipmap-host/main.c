@@ -7,9 +7,9 @@
  * (SetEmpresa) when --company is given, opens the shipping map (modally unless --modeless, and
  * not at all with --no-screen), releases the library (LibExit) and unloads it. The screen needs
  * a display. A modeless screen lives only as long as the host keeps running: this host has no
- * event loop of its own, so --modeless opens the screen and goes straight on to LibExit. The password comes
- * from the environment variable SHIPMAP_PASSWORD or is asked for on the terminal; it never
- * appears on the command line or in a message. Exit status 0 on success, 1 when a call fails
+ * event loop of its own, so --modeless opens the screen and goes straight on to LibExit. The
+ * password comes from the environment variable SHIPMAP_PASSWORD or is asked for on the terminal; it
+ * never appears on the command line or in a message. Exit status 0 on success, 1 when a call fails
  * (the library's error goes to standard error), 2 for a usage error.
  */
 #include <dlfcn.h>
@@ -34,7 +34,8 @@ typedef int (*last_error_code_fn)(void);
 typedef const char* (*last_error_fn)(void);
 
 static const char* const usage =
-    "uso: shipmap-host --server NAME --user NAME [--company N] [--modeless] [--no-screen] [--library PATH]\n"
+    "uso: shipmap-host --server NAME --user NAME [--company N] [--modeless] [--no-screen] "
+    "[--library PATH]\n"
     "  conecta a biblioteca ao banco de dados da fábrica, seleciona a empresa e abre o mapeamento\n"
     "  de expedição; a senha vem de SHIPMAP_PASSWORD ou é pedida no terminal\n";
 
@@ -83,12 +84,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         int has_value = i + 1 < argc;
-        if (strcmp(a, "--server") == 0 && has_value) server = argv[++i];
-        else if (strcmp(a, "--user") == 0 && has_value) user = argv[++i];
-        else if (strcmp(a, "--company") == 0 && has_value) company = argv[++i];
-        else if (strcmp(a, "--library") == 0 && has_value) library = argv[++i];
-        else if (strcmp(a, "--modeless") == 0) modal = 0;
-        else if (strcmp(a, "--no-screen") == 0) no_screen = 1;
+        if (strcmp(a, "--server") == 0 && has_value)
+            server = argv[++i];
+        else if (strcmp(a, "--user") == 0 && has_value)
+            user = argv[++i];
+        else if (strcmp(a, "--company") == 0 && has_value)
+            company = argv[++i];
+        else if (strcmp(a, "--library") == 0 && has_value)
+            library = argv[++i];
+        else if (strcmp(a, "--modeless") == 0)
+            modal = 0;
+        else if (strcmp(a, "--no-screen") == 0)
+            no_screen = 1;
         else {
             fputs(usage, stderr);
             return 2;
@@ -116,7 +123,8 @@ int main(int argc, char** argv) {
     }
     char* password = read_password();
     if (!password) {
-        fputs("shipmap-host: sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal\n", stderr);
+        fputs("shipmap-host: sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal\n",
+              stderr);
         return 1;
     }
     if (holds_line_break(password)) {
@@ -127,7 +135,8 @@ int main(int argc, char** argv) {
     }
 
     /* Asked before loading: a library loaded without a display may pick an offscreen platform. */
-    const int has_display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("QT_QPA_PLATFORM");
+    const int has_display =
+        getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("QT_QPA_PLATFORM");
 
     void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
@@ -160,8 +169,8 @@ int main(int argc, char** argv) {
         dlclose(lib);
         return 1;
     }
-    snprintf(settings, size, "SERVER NAME=%s\r\nUSER NAME=%s\r\nPASSWORD=%s\r\n%s%s", server, user, password,
-             company ? "DEFAULT COMPANY=" : "", company_value);
+    snprintf(settings, size, "SERVER NAME=%s\r\nUSER NAME=%s\r\nPASSWORD=%s\r\n%s%s", server, user,
+             password, company ? "DEFAULT COMPANY=" : "", company_value);
     memset(password, 0, strlen(password));
     free(password);
 
@@ -184,12 +193,16 @@ int main(int argc, char** argv) {
     }
     if (status == 0 && !no_screen) {
         if (!has_display) {
-            fputs("shipmap-host: a tela do relatório precisa de um display gráfico (ou use --no-screen)\n", stderr);
+            fputs(
+                "shipmap-host: a tela do relatório precisa de um display gráfico (ou use "
+                "--no-screen)\n",
+                stderr);
             status = 1;
         } else {
             launch(0, (uint8_t)modal);
             if (error_code() != 0) {
-                fprintf(stderr, "shipmap-host: Ex_F_RMapeamentoExpedicaoRazodi: %s\n", error_text());
+                fprintf(stderr, "shipmap-host: Ex_F_RMapeamentoExpedicaoRazodi: %s\n",
+                        error_text());
                 status = 1;
             }
         }

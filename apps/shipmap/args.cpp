@@ -25,7 +25,9 @@ std::int64_t whole_number(const std::string& option, const std::string& text) {
 
 std::string company_code(const std::string& option, const std::string& text) {
     const std::int64_t v = whole_number(option, text);
-    if (v < 0 || v > 9999) throw std::invalid_argument(option + " aceita um código de empresa de 0 a 9999, não \"" + text + "\"");
+    if (v < 0 || v > 9999)
+        throw std::invalid_argument(option + " aceita um código de empresa de 0 a 9999, não \"" +
+                                    text + "\"");
     return std::to_string(v);
 }
 
@@ -34,7 +36,8 @@ void require_company(db::Connection& connection, const std::string& company) {
     q.set_sql("SELECT COUNT(*) FROM TELVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa");
     q.param("empresa").set_float(static_cast<double>(std::stoll(company)));
     q.open();
-    if (q.value(0).as_int() == 0) throw CompanyMissing("a empresa " + company + " não existe no banco de dados da fábrica");
+    if (q.value(0).as_int() == 0)
+        throw CompanyMissing("a empresa " + company + " não existe no banco de dados da fábrica");
 }
 
 }  // namespace shipmap::cli

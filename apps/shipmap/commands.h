@@ -19,8 +19,8 @@ using Args = std::vector<std::string>;
 int sample_db(const Args& args, std::ostream& out, std::ostream& err);
 int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 // Writes the shipping map of a production line to a PDF file (or the engine's text dump) without
-// a window, then one line "gravado FILE: N linhas, M páginas" to `out`. Exit status 0 written, 2 refused
-// (a usage error, a check of the filters, no data), 1 for any other error.
+// a window, then one line "gravado FILE: N linhas, M páginas" to `out`. Exit status 0 written, 2
+// refused (a usage error, a check of the filters, no data), 1 for any other error.
 int report(const Args& args, std::ostream& out, std::ostream& err);
 
 // The password from SHIPMAP_PASSWORD, else asked on the terminal without echo.

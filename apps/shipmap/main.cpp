@@ -21,7 +21,8 @@ const char* const kUsage =
     "uso:\n"
     "  shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--force]\n"
     "      grava um banco de dados de fábrica de exemplo\n"
-    "  shipmap sql --db FILE --user USER [--company N] [--set NAME=VALUE]... [--explain] [SQLFILE]\n"
+    "  shipmap sql --db FILE --user USER [--company N] [--set NAME=VALUE]... [--explain] "
+    "[SQLFILE]\n"
     "      executa uma instrução SQL Oracle (de SQLFILE ou da entrada padrão) como a biblioteca a\n"
     "      executaria e imprime as linhas em CSV; a senha vem de SHIPMAP_PASSWORD ou do terminal\n"
     "  shipmap report --db FILE --user USER [--company N] --line N\n"
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
     const int cause = errno;
     if (!flushed || std::fclose(stdout) != 0) {
         const int why = flushed ? errno : cause;
-        std::cerr << "shipmap: não foi possível gravar a saída: " << (why ? std::strerror(why) : "erro de gravação")
-                  << "\n";
+        std::cerr << "shipmap: não foi possível gravar a saída: "
+                  << (why ? std::strerror(why) : "erro de gravação") << "\n";
         return 1;
     }
     return status;

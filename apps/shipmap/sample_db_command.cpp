@@ -1,6 +1,5 @@
-#include <sqlite3.h>
-
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,11 +49,12 @@ std::string sample_salt(std::uint64_t seed, const std::string& account) {
 }
 
 // A whole number from `low` to `high`; a usage error otherwise.
-std::int64_t number_between(const std::string& option, const std::string& text, std::int64_t low, std::int64_t high) {
+std::int64_t number_between(const std::string& option, const std::string& text, std::int64_t low,
+                            std::int64_t high) {
     const std::int64_t v = whole_number(option, text);
     if (v < low || v > high)
-        throw std::invalid_argument(option + " aceita de " + std::to_string(low) + " a " + std::to_string(high) +
-                                    ", não \"" + text + "\"");
+        throw std::invalid_argument(option + " aceita de " + std::to_string(low) + " a " +
+                                    std::to_string(high) + ", não \"" + text + "\"");
     return v;
 }
 
@@ -63,19 +63,22 @@ std::int64_t number_between(const std::string& option, const std::string& text, 
 // place only once complete: without --force by a hard link that fails when FILE exists meanwhile
 // (two runs on one path cannot both win), with --force by rename() over it in one step.
 class SampleFile {
-public:
+  public:
     explicit SampleFile(const std::string& file) : file_(file) {
         namespace fs = std::filesystem;
         const fs::path path(file);
         if (path.filename().native().size() > NAME_MAX)
-            throw std::runtime_error("o nome do arquivo tem mais de " + std::to_string(NAME_MAX) + " caracteres");
+            throw std::runtime_error("o nome do arquivo tem mais de " + std::to_string(NAME_MAX) +
+                                     " caracteres");
         if (file.size() >= PATH_MAX)
-            throw std::runtime_error("o caminho tem " + std::to_string(file.size()) + " caracteres; o limite é " +
-                                     std::to_string(PATH_MAX - 1));
+            throw std::runtime_error("o caminho tem " + std::to_string(file.size()) +
+                                     " caracteres; o limite é " + std::to_string(PATH_MAX - 1));
         const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
         std::string pattern = (folder / ".shipmap-sample-XXXXXX").string();
         const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) throw std::runtime_error("não foi possível criar um arquivo em " + folder.string() + ": " + std::strerror(errno));
+        if (fd < 0)
+            throw std::runtime_error("não foi possível criar um arquivo em " + folder.string() +
+                                     ": " + std::strerror(errno));
         ::close(fd);
         temp_ = pattern;
     }
@@ -90,18 +93,21 @@ public:
     void put_in_place(bool replace) {
         if (replace) {
             if (std::rename(temp_.c_str(), file_.c_str()) != 0)
-                throw std::runtime_error("não foi possível gravar " + file_ + ": " + std::strerror(errno));
+                throw std::runtime_error("não foi possível gravar " + file_ + ": " +
+                                         std::strerror(errno));
         } else {
             if (::link(temp_.c_str(), file_.c_str()) != 0) {
-                if (errno == EEXIST) throw std::runtime_error(file_ + " já existe (use --force para substituí-lo)");
-                throw std::runtime_error("não foi possível gravar " + file_ + ": " + std::strerror(errno));
+                if (errno == EEXIST)
+                    throw std::runtime_error(file_ + " já existe (use --force para substituí-lo)");
+                throw std::runtime_error("não foi possível gravar " + file_ + ": " +
+                                         std::strerror(errno));
             }
             ::unlink(temp_.c_str());
         }
         temp_.clear();
     }
 
-private:
+  private:
     std::string file_, temp_;
 };
 
@@ -115,14 +121,20 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
             auto value = [&]() -> const std::string& { return option_value(args, i); };
-            if (a == "--days") options.days = static_cast<int>(number_between(a, value(), 1, 3660));
-            else if (a == "--heads-per-day") options.heads_per_day = static_cast<int>(number_between(a, value(), 1, 100000));
+            if (a == "--days")
+                options.days = static_cast<int>(number_between(a, value(), 1, 3660));
+            else if (a == "--heads-per-day")
+                options.heads_per_day = static_cast<int>(number_between(a, value(), 1, 100000));
             else if (a == "--seed")
                 options.seed = static_cast<std::uint64_t>(number_between(a, value(), 0, INT64_MAX));
-            else if (a == "--force") force = true;
-            else if (!a.empty() && a[0] == '-') throw std::invalid_argument("opção desconhecida " + a);
-            else if (file.empty()) file = a;
-            else throw std::invalid_argument("mais de um FILE informado");
+            else if (a == "--force")
+                force = true;
+            else if (!a.empty() && a[0] == '-')
+                throw std::invalid_argument("opção desconhecida " + a);
+            else if (file.empty())
+                file = a;
+            else
+                throw std::invalid_argument("mais de um FILE informado");
         }
         if (file.empty()) throw std::invalid_argument("nenhum FILE informado");
     } catch (const std::invalid_argument& e) {
@@ -139,15 +151,20 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
     try {
         SampleFile target(file);
         const std::string& temp = target.temp();
-        if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK)
             throw std::runtime_error(db ? sqlite3_errmsg(db) : "não foi possível criar o arquivo");
         exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
         plantdb::create_plant_schema(db);
         plantdb::create_security_schema(db);
         const std::string user = options.demo_user;
-        plantdb::create_user(db, user, plantdb::hash_password(plantdb::demo_password_setting(), sample_salt(options.seed, user)));
+        plantdb::create_user(db, user,
+                             plantdb::hash_password(plantdb::demo_password_setting(),
+                                                    sample_salt(options.seed, user)));
         const std::string role(plantdb::kApplicationRole);
-        plantdb::create_role(db, role, plantdb::hash_password(core::role_password_setting(), sample_salt(options.seed, role)));
+        plantdb::create_role(
+            db, role,
+            plantdb::hash_password(core::role_password_setting(), sample_salt(options.seed, role)));
         plantdb::grant_role(db, role, user);
         const plantdb::SampleSummary summary = plantdb::write_sample_data(db, options);
         exec(db, "COMMIT;");

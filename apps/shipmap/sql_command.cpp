@@ -1,16 +1,15 @@
 #include <termios.h>
-
-#include <cctype>
-#include <charconv>
-#include <optional>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -40,20 +39,29 @@ SqlOptions parse(const Args& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& { return option_value(args, i); };
-        if (a == "--db") o.db = value();
-        else if (a == "--user") o.user = value();
-        else if (a == "--company") o.company = company_code(a, value());
-        else if (a == "--explain") o.explain = true;
+        if (a == "--db")
+            o.db = value();
+        else if (a == "--user")
+            o.user = value();
+        else if (a == "--company")
+            o.company = company_code(a, value());
+        else if (a == "--explain")
+            o.explain = true;
         else if (a == "--set") {
             const std::string& v = value();
             const auto eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) throw std::invalid_argument("--set precisa de NAME=VALUE, não \"" + v + "\"");
+            if (eq == std::string::npos || eq == 0)
+                throw std::invalid_argument("--set precisa de NAME=VALUE, não \"" + v + "\"");
             o.binds.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (!a.empty() && a[0] == '-' && a != "-") throw std::invalid_argument("opção desconhecida " + a);
-        else if (o.file.empty()) o.file = a;
-        else throw std::invalid_argument("mais de um SQLFILE informado");
+        } else if (!a.empty() && a[0] == '-' && a != "-")
+            throw std::invalid_argument("opção desconhecida " + a);
+        else if (o.file.empty())
+            o.file = a;
+        else
+            throw std::invalid_argument("mais de um SQLFILE informado");
     }
-    if (!o.explain && (o.db.empty() || o.user.empty())) throw std::invalid_argument("--db e --user são obrigatórios");
+    if (!o.explain && (o.db.empty() || o.user.empty()))
+        throw std::invalid_argument("--db e --user são obrigatórios");
     return o;
 }
 
@@ -77,7 +85,9 @@ void bind(db::Param& p, const std::string& v) {
         p.set_null(db::FieldType::Text);
     } else if (v.rfind("date:", 0) == 0) {
         auto d = core::parse_iso_datetime(v.substr(5));
-        if (!d) throw std::invalid_argument("data inválida \"" + v.substr(5) + "\" para :" + p.name() + " (use YYYY-MM-DD ou YYYY-MM-DD HH:MM:SS)");
+        if (!d)
+            throw std::invalid_argument("data inválida \"" + v.substr(5) + "\" para :" + p.name() +
+                                        " (use YYYY-MM-DD ou YYYY-MM-DD HH:MM:SS)");
         p.set_datetime(*d);
     } else if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') {
         std::string text;
@@ -96,7 +106,8 @@ void bind(db::Param& p, const std::string& v) {
 
 std::string csv_value(const db::Value& v, db::FieldType type) {
     if (v.is_null()) return "";
-    if (type == db::FieldType::DateTime || v.is_datetime()) return core::format_iso_datetime(v.as_datetime());
+    if (type == db::FieldType::DateTime || v.is_datetime())
+        return core::format_iso_datetime(v.as_datetime());
     return csv_field(v.as_text());  // numbers in their shortest form, '.' as the separator
 }
 
@@ -105,7 +116,8 @@ std::string csv_value(const db::Value& v, db::FieldType type) {
 std::string password() {
     if (const char* p = std::getenv("SHIPMAP_PASSWORD"); p && *p) return p;
     FILE* tty = std::fopen("/dev/tty", "r+");
-    if (!tty) throw std::runtime_error("sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal");
+    if (!tty)
+        throw std::runtime_error("sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal");
     std::fputs("senha: ", tty);
     std::fflush(tty);
     const int fd = fileno(tty);
@@ -127,7 +139,8 @@ std::string password() {
 
 std::string output_error() {
     const int cause = errno;
-    return "não foi possível gravar a saída: " + std::string(cause ? std::strerror(cause) : "erro de gravação");
+    return "não foi possível gravar a saída: " +
+           std::string(cause ? std::strerror(cause) : "erro de gravação");
 }
 
 std::string csv_field(const std::string& text) {
@@ -163,12 +176,15 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
             text = s.str();
         }
         // Blanks after the statement (a file's last line end) are not part of it.
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
 
         const db::oracle::Translation translation = db::oracle::translate(text);
         if (o.explain) {
-            if (translation.kind == db::oracle::StatementKind::SetRole) out << "-- SET ROLE " << translation.role << " (verificado pelo banco de dados)\n";
-            else out << translation.sql << "\n";
+            if (translation.kind == db::oracle::StatementKind::SetRole)
+                out << "-- SET ROLE " << translation.role << " (verificado pelo banco de dados)\n";
+            else
+                out << translation.sql << "\n";
             return 0;
         }
 
@@ -196,11 +212,13 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
         }
         q.open();
         errno = 0;
-        for (int i = 0; i < q.field_count(); ++i) out << (i ? "," : "") << csv_field(q.fields()[static_cast<std::size_t>(i)].name);
+        for (int i = 0; i < q.field_count(); ++i)
+            out << (i ? "," : "") << csv_field(q.fields()[static_cast<std::size_t>(i)].name);
         out << "\r\n";
         for (; !q.eof(); q.next()) {
             for (int i = 0; i < q.field_count(); ++i)
-                out << (i ? "," : "") << csv_value(q.value(i), q.fields()[static_cast<std::size_t>(i)].spec.type);
+                out << (i ? "," : "")
+                    << csv_value(q.value(i), q.fields()[static_cast<std::size_t>(i)].spec.type);
             out << "\r\n";
             // A result cut short is no result: stop at the first write that fails.
             if (!out) throw std::runtime_error(output_error());

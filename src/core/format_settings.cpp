@@ -44,8 +44,10 @@ std::string date_to_text(DateTime value) {
             std::snprintf(buf, sizeof buf, run >= 2 ? "%02d" : "%d", c.month);
             out += buf;
         } else if (ch == 'y' || ch == 'Y') {
-            if (run <= 2) std::snprintf(buf, sizeof buf, "%02d", c.year % 100);
-            else std::snprintf(buf, sizeof buf, "%04d", c.year);
+            if (run <= 2)
+                std::snprintf(buf, sizeof buf, "%02d", c.year % 100);
+            else
+                std::snprintf(buf, sizeof buf, "%04d", c.year);
             out += buf;
         } else {
             out.append(run, ch == '/' ? s.date_separator : ch);
@@ -69,7 +71,8 @@ std::string datetime_to_text(DateTime value) {
 
 std::string float_to_text(double value) {
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     std::string out = ec == std::errc() ? std::string(buf, end) : std::to_string(value);
     for (char& c : out)
         if (c == '.') c = format_settings().decimal_separator;

@@ -8,8 +8,8 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 }  // namespace
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upper(x) == upper(y); });
 }
 
 std::string to_upper_ascii(std::string_view text) {
@@ -79,9 +79,13 @@ std::string locale_codeset() {
     return cs;
 }
 
-std::string locale_to_utf8(std::string_view text) { return convert(text, locale_codeset(), "UTF-8"); }
+std::string locale_to_utf8(std::string_view text) {
+    return convert(text, locale_codeset(), "UTF-8");
+}
 
-std::string utf8_to_locale(std::string_view text) { return convert(text, "UTF-8", locale_codeset()); }
+std::string utf8_to_locale(std::string_view text) {
+    return convert(text, "UTF-8", locale_codeset());
+}
 
 std::string for_message(std::string_view text, std::size_t max_chars) {
     std::size_t chars = 0;

@@ -45,8 +45,9 @@ void Connection::connect_physical() {
     if (before_connect_) before_connect_(*this);
     if (!driver_) {
         driver_ = find_driver(driver_id_);
-        if (!driver_) throw Error(0, "nenhum driver de banco de dados \"" + driver_id_ +
-                                     "\" (a conexão não foi configurada: chame DBSyncXE antes)");
+        if (!driver_)
+            throw Error(0, "nenhum driver de banco de dados \"" + driver_id_ +
+                               "\" (a conexão não foi configurada: chame DBSyncXE antes)");
     }
     session_ = driver_->connect(params_);
     ++connect_count_;

@@ -26,7 +26,7 @@ void register_driver(const std::string& id, DriverFactory factory);
 std::shared_ptr<Driver> find_driver(const std::string& id);  // nullptr when unknown
 
 class Connection {
-public:
+  public:
     using Event = std::function<void(Connection&)>;
 
     Connection() = default;
@@ -93,7 +93,7 @@ public:
         return work(*session_);
     }
 
-private:
+  private:
     void ensure_open();
     void reconnect();
     void connect_physical();

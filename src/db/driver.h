@@ -18,7 +18,7 @@ namespace shipmap::db {
 struct BoundParam {
     std::string name;  // without the colon; matched without regard to case
     FieldType type = FieldType::Unknown;
-    Value value;       // NULL when unset
+    Value value;  // NULL when unset
 };
 
 struct ColumnInfo {
@@ -29,7 +29,7 @@ struct ColumnInfo {
 // Rows of one executed statement, read forward only. The accessors read the current row and
 // are valid after next() returned true.
 class Cursor {
-public:
+  public:
     virtual ~Cursor() = default;
     virtual const std::vector<ColumnInfo>& columns() const = 0;
     // Advances to the next row; false at the end.
@@ -45,10 +45,11 @@ public:
 };
 
 class Session {
-public:
+  public:
     virtual ~Session() = default;
     // Runs a statement that returns rows. The cursor must not outlive the session.
-    virtual std::unique_ptr<Cursor> open(std::string_view sql, const std::vector<BoundParam>& params) = 0;
+    virtual std::unique_ptr<Cursor> open(std::string_view sql,
+                                         const std::vector<BoundParam>& params) = 0;
     // Runs a statement for its effect (DML, DDL, a procedure call, a role change).
     virtual void execute(std::string_view sql, const std::vector<BoundParam>& params) = 0;
     // Test hook: from now on this physical connection behaves as lost.
@@ -60,7 +61,7 @@ public:
 };
 
 class Driver {
-public:
+  public:
     virtual ~Driver() = default;
     virtual std::string id() const = 0;
     // Opens a new physical session with the connection's settings (database, user name,

@@ -8,20 +8,20 @@
 namespace shipmap::db {
 
 class Error : public std::runtime_error {
-public:
+  public:
     Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
     // The database's code (an SQLite result code on the embedded backend, the Oracle
     // error number where the plant database imitates one), or 0 for our own errors.
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
 // The physical connection is gone (the server went away, the file vanished, or a test
 // injected the loss). Connection retries a statement once after reconnecting.
 class ConnectionLost : public Error {
-public:
+  public:
     using Error::Error;
 };
 

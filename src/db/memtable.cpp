@@ -12,13 +12,18 @@ namespace {
 
 int fixed_width(FieldType t) {
     switch (t) {
-        case FieldType::Int8: return 1;
-        case FieldType::Int16: return 2;
-        case FieldType::Int32: return 4;
+        case FieldType::Int8:
+            return 1;
+        case FieldType::Int16:
+            return 2;
+        case FieldType::Int32:
+            return 4;
         case FieldType::Int64:
         case FieldType::Float:
-        case FieldType::DateTime: return 8;
-        default: return 0;
+        case FieldType::DateTime:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -40,7 +45,7 @@ struct MemTable::Column {
     std::vector<Span> spans;           // text and binary: a slice of `arena` per row
     std::string arena;
     std::vector<bool> nulls;
-    std::vector<Value> pending;        // values of an untyped field while loading
+    std::vector<Value> pending;  // values of an untyped field while loading
 
     explicit Column(FieldType t) : type(t), width(fixed_width(t)) {}
 
@@ -53,10 +58,23 @@ struct MemTable::Column {
     void put_int(std::size_t row, std::int64_t v) {
         unsigned char* p = fixed.data() + row * static_cast<std::size_t>(width);
         switch (type) {
-            case FieldType::Int8: { auto x = static_cast<std::int8_t>(v); std::memcpy(p, &x, 1); break; }
-            case FieldType::Int16: { auto x = static_cast<std::int16_t>(v); std::memcpy(p, &x, 2); break; }
-            case FieldType::Int32: { auto x = static_cast<std::int32_t>(v); std::memcpy(p, &x, 4); break; }
-            default: std::memcpy(p, &v, 8);
+            case FieldType::Int8: {
+                auto x = static_cast<std::int8_t>(v);
+                std::memcpy(p, &x, 1);
+                break;
+            }
+            case FieldType::Int16: {
+                auto x = static_cast<std::int16_t>(v);
+                std::memcpy(p, &x, 2);
+                break;
+            }
+            case FieldType::Int32: {
+                auto x = static_cast<std::int32_t>(v);
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            default:
+                std::memcpy(p, &v, 8);
         }
     }
     void put_double(std::size_t row, double v) {
@@ -65,10 +83,26 @@ struct MemTable::Column {
     std::int64_t get_int(std::size_t row) const {
         const unsigned char* p = fixed.data() + row * static_cast<std::size_t>(width);
         switch (type) {
-            case FieldType::Int8: { std::int8_t x; std::memcpy(&x, p, 1); return x; }
-            case FieldType::Int16: { std::int16_t x; std::memcpy(&x, p, 2); return x; }
-            case FieldType::Int32: { std::int32_t x; std::memcpy(&x, p, 4); return x; }
-            default: { std::int64_t x; std::memcpy(&x, p, 8); return x; }
+            case FieldType::Int8: {
+                std::int8_t x;
+                std::memcpy(&x, p, 1);
+                return x;
+            }
+            case FieldType::Int16: {
+                std::int16_t x;
+                std::memcpy(&x, p, 2);
+                return x;
+            }
+            case FieldType::Int32: {
+                std::int32_t x;
+                std::memcpy(&x, p, 4);
+                return x;
+            }
+            default: {
+                std::int64_t x;
+                std::memcpy(&x, p, 8);
+                return x;
+            }
         }
     }
     double get_double(std::size_t row) const {
@@ -89,11 +123,16 @@ struct MemTable::Column {
         nulls.push_back(false);
         if (width) fixed.insert(fixed.end(), static_cast<std::size_t>(width), 0);
         const std::size_t row = nulls.size() - 1;
-        if (is_integer_type(type)) put_int(row, v.as_int());
-        else if (type == FieldType::Float) put_double(row, v.as_float());
-        else if (type == FieldType::DateTime) put_double(row, v.as_datetime().days);
-        else if (type == FieldType::Blob) spans.push_back(store_text(v.is_blob() ? v.as_blob().data : v.as_text()));
-        else spans.push_back(store_text(v.as_text()));
+        if (is_integer_type(type))
+            put_int(row, v.as_int());
+        else if (type == FieldType::Float)
+            put_double(row, v.as_float());
+        else if (type == FieldType::DateTime)
+            put_double(row, v.as_datetime().days);
+        else if (type == FieldType::Blob)
+            spans.push_back(store_text(v.is_blob() ? v.as_blob().data : v.as_text()));
+        else
+            spans.push_back(store_text(v.as_text()));
     }
 
     void set(std::size_t row, const Value& v) {
@@ -102,10 +141,14 @@ struct MemTable::Column {
             return;
         }
         nulls[row] = false;
-        if (is_integer_type(type)) put_int(row, v.as_int());
-        else if (type == FieldType::Float) put_double(row, v.as_float());
-        else if (type == FieldType::DateTime) put_double(row, v.as_datetime().days);
-        else spans[row] = store_text(v.is_blob() ? v.as_blob().data : v.as_text());
+        if (is_integer_type(type))
+            put_int(row, v.as_int());
+        else if (type == FieldType::Float)
+            put_double(row, v.as_float());
+        else if (type == FieldType::DateTime)
+            put_double(row, v.as_datetime().days);
+        else
+            spans[row] = store_text(v.is_blob() ? v.as_blob().data : v.as_text());
     }
 
     Value get(std::size_t row) const {
@@ -132,7 +175,9 @@ struct MemTable::Column {
 MemTable::MemTable() = default;
 MemTable::~MemTable() = default;
 
-MemTable::Column& MemTable::column(int index) { return columns_.at(static_cast<std::size_t>(index)); }
+MemTable::Column& MemTable::column(int index) {
+    return columns_.at(static_cast<std::size_t>(index));
+}
 const MemTable::Column& MemTable::column(int index) const {
     return columns_.at(static_cast<std::size_t>(index));
 }
@@ -140,15 +185,18 @@ const MemTable::Column& MemTable::column(int index) const {
 void MemTable::define(std::vector<Field> fields) {
     close();
     fields_ = std::move(fields);
-    for (const Field& f : fields_) columns_.emplace_back(f.spec.type == FieldType::Unknown ? FieldType::Text : f.spec.type);
+    for (const Field& f : fields_)
+        columns_.emplace_back(f.spec.type == FieldType::Unknown ? FieldType::Text : f.spec.type);
     active_ = true;
 }
 
 void MemTable::append_row(const std::vector<Value>& values) {
     if (values.size() != fields_.size()) throw Error(0, "in-memory table: wrong number of values");
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i].is_null()) columns_[i].push_null();
-        else columns_[i].push(values[i]);
+        if (values[i].is_null())
+            columns_[i].push_null();
+        else
+            columns_[i].push(values[i]);
     }
     ++rows_;
     pos_ = rows_ - 1;
@@ -179,7 +227,9 @@ void MemTable::load(Query& query) {
             const std::size_t row = c.nulls.size() - 1;
             switch (c.type) {
                 case FieldType::Text:
-                case FieldType::Blob: c.spans.push_back(c.store_text(cursor.text_value(i))); break;
+                case FieldType::Blob:
+                    c.spans.push_back(c.store_text(cursor.text_value(i)));
+                    break;
                 case FieldType::Float:
                     c.fixed.insert(c.fixed.end(), 8, 0);
                     c.put_double(row, cursor.float_value(i));
@@ -189,8 +239,8 @@ void MemTable::load(Query& query) {
                     const std::string_view text = cursor.text_value(i);
                     auto d = core::parse_iso_datetime(text);
                     if (!d) {
-                        throw Error(0, "field '" + fields_[static_cast<std::size_t>(i)].name + "': '" +
-                                           std::string(text) + "' is not a date");
+                        throw Error(0, "field '" + fields_[static_cast<std::size_t>(i)].name +
+                                           "': '" + std::string(text) + "' is not a date");
                     }
                     c.put_double(row, d->days);
                     break;
@@ -218,9 +268,12 @@ void MemTable::load(Query& query) {
             if (v.is_text()) {
                 any_text = true;
                 max_len = std::max(max_len, static_cast<int>(v.as_text().size()));
-            } else if (v.is_blob()) any_blob = true;
-            else if (v.is_float()) any_float = true;
-            else if (v.is_integer()) any_int = true;
+            } else if (v.is_blob())
+                any_blob = true;
+            else if (v.is_float())
+                any_float = true;
+            else if (v.is_integer())
+                any_int = true;
         }
         FieldSpec spec;
         if (any_text) {
@@ -228,14 +281,20 @@ void MemTable::load(Query& query) {
             for (const Value& v : c.pending)
                 if (!v.is_null()) max_len = std::max(max_len, static_cast<int>(v.as_text().size()));
             spec.size = max_len;
-        } else if (any_blob) spec = {FieldType::Blob, 0};
-        else if (any_float) spec = {FieldType::Float, 0};
-        else if (any_int) spec = {FieldType::Int64, 0};
-        else spec = {FieldType::Text, 0};
+        } else if (any_blob)
+            spec = {FieldType::Blob, 0};
+        else if (any_float)
+            spec = {FieldType::Float, 0};
+        else if (any_int)
+            spec = {FieldType::Int64, 0};
+        else
+            spec = {FieldType::Text, 0};
         Column typed(spec.type);
         for (const Value& v : c.pending) {
-            if (v.is_null()) typed.push_null();
-            else typed.push(v);
+            if (v.is_null())
+                typed.push_null();
+            else
+                typed.push(v);
         }
         typed.shrink();
         c = std::move(typed);
@@ -336,8 +395,8 @@ void MemTable::set_value(std::string_view name, const Value& v) {
 }
 
 std::size_t MemTable::memory_bytes() const {
-    std::size_t total = sizeof(*this) + fields_.capacity() * sizeof(Field) +
-                        columns_.capacity() * sizeof(Column);
+    std::size_t total =
+        sizeof(*this) + fields_.capacity() * sizeof(Field) + columns_.capacity() * sizeof(Column);
     for (const Field& f : fields_) total += f.name.capacity();
     for (const Column& c : columns_) {
         total += c.fixed.capacity() + c.spans.capacity() * sizeof(Column::Span) +

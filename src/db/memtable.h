@@ -29,7 +29,7 @@ enum ProviderFlag : unsigned {
 };
 
 class MemTable {
-public:
+  public:
     struct Field {
         std::string name;
         FieldSpec spec;
@@ -89,7 +89,7 @@ public:
     std::size_t memory_bytes() const;
     std::size_t data_bytes() const;
 
-private:
+  private:
     struct Column;
     Column& column(int index);
     const Column& column(int index) const;

@@ -141,9 +141,12 @@ Value Query::value(std::string_view name) const {
 Value convert_cell(const Cursor& cursor, int column, const FieldDef& field) {
     if (cursor.is_null(column)) return Value();
     switch (field.spec.type) {
-        case FieldType::Unknown: return cursor.value(column);
-        case FieldType::Text: return Value(std::string(cursor.text_value(column)));
-        case FieldType::Float: return Value(cursor.float_value(column));
+        case FieldType::Unknown:
+            return cursor.value(column);
+        case FieldType::Text:
+            return Value(std::string(cursor.text_value(column)));
+        case FieldType::Float:
+            return Value(cursor.float_value(column));
         case FieldType::Int8:
         case FieldType::Int16:
         case FieldType::Int32:
@@ -158,7 +161,8 @@ Value convert_cell(const Cursor& cursor, int column, const FieldDef& field) {
             }
             return Value(raw.as_datetime());
         }
-        case FieldType::Blob: return Value(Bytes{std::string(cursor.text_value(column))});
+        case FieldType::Blob:
+            return Value(Bytes{std::string(cursor.text_value(column))});
     }
     return cursor.value(column);
 }

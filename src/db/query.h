@@ -21,7 +21,7 @@
 namespace shipmap::db {
 
 class Param {
-public:
+  public:
     explicit Param(std::string name) : name_(std::move(name)) {}
     const std::string& name() const { return name_; }
     FieldType type() const { return type_; }
@@ -36,7 +36,7 @@ public:
     void set_null(FieldType type) { set(type, Value()); }
     void clear() { set(FieldType::Unknown, Value()); }
 
-private:
+  private:
     void set(FieldType t, Value v) {
         type_ = t;
         value_ = std::move(v);
@@ -53,7 +53,7 @@ struct FieldDef {
 };
 
 class Query {
-public:
+  public:
     explicit Query(Connection& connection) : connection_(&connection) {}
     ~Query();
     Query(const Query&) = delete;
@@ -106,7 +106,7 @@ public:
     // through it).
     Cursor& cursor();
 
-private:
+  private:
     void text_changed();
     std::vector<BoundParam> bound_params() const;
 

@@ -12,7 +12,7 @@
 namespace shipmap::db {
 
 class Settings {
-public:
+  public:
     using Entry = std::pair<std::string, std::string>;
 
     // Sets or replaces an entry; a new name goes to the end of the list.
@@ -35,7 +35,7 @@ public:
 
     friend bool operator==(const Settings&, const Settings&) = default;
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 

@@ -49,9 +49,9 @@ std::vector<std::string> find_parameter_names(std::string_view sql) {
             while (j < n && name_char(sql[j])) ++j;
             if (j > i + 1) {
                 std::string name(sql.substr(i + 1, j - i - 1));
-                const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& s) {
-                    return core::iequals(s, name);
-                });
+                const bool seen =
+                    std::any_of(names.begin(), names.end(),
+                                [&](const std::string& s) { return core::iequals(s, name); });
                 if (!seen) names.push_back(std::move(name));
             }
             i = j;

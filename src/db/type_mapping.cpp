@@ -117,15 +117,21 @@ std::vector<MappingRule> standard_mapping_rules() {
 
 FieldSpec driver_field_type(const SourceColumnType& s) {
     switch (s.type) {
-        case SourceType::None: return {FieldType::Unknown, 0};
+        case SourceType::None:
+            return {FieldType::Unknown, 0};
         case SourceType::Bcd:
             return {s.precision > 0 && s.precision <= 18 ? FieldType::Int64 : FieldType::Float, 0};
         case SourceType::FmtBcd:
-        case SourceType::Float: return {FieldType::Float, 0};
-        case SourceType::Integer: return {FieldType::Int64, 0};
-        case SourceType::Text: return {FieldType::Text, s.length};
-        case SourceType::DateTime: return {FieldType::DateTime, 0};
-        case SourceType::Blob: return {FieldType::Blob, 0};
+        case SourceType::Float:
+            return {FieldType::Float, 0};
+        case SourceType::Integer:
+            return {FieldType::Int64, 0};
+        case SourceType::Text:
+            return {FieldType::Text, s.length};
+        case SourceType::DateTime:
+            return {FieldType::DateTime, 0};
+        case SourceType::Blob:
+            return {FieldType::Blob, 0};
     }
     return {FieldType::Unknown, 0};
 }

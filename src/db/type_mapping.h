@@ -25,11 +25,11 @@
 namespace shipmap::db {
 
 enum class SourceType {
-    None,      // no declared type
-    FmtBcd,    // exact decimal with a scale, or unconstrained NUMBER
-    Bcd,       // exact decimal with scale 0
-    Float,     // binary floating point
-    Integer,   // native integer (SQLite INTEGER)
+    None,     // no declared type
+    FmtBcd,   // exact decimal with a scale, or unconstrained NUMBER
+    Bcd,      // exact decimal with scale 0
+    Float,    // binary floating point
+    Integer,  // native integer (SQLite INTEGER)
     Text,
     DateTime,
     Blob,
@@ -39,7 +39,7 @@ struct SourceColumnType {
     SourceType type = SourceType::None;
     int precision = 0;  // digits; 0 when not given
     int scale = 0;
-    int length = 0;     // text length; 0 when unbounded
+    int length = 0;  // text length; 0 when unbounded
     friend bool operator==(const SourceColumnType&, const SourceColumnType&) = default;
 };
 

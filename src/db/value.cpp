@@ -11,15 +11,24 @@ namespace shipmap::db {
 
 std::string_view field_type_name(FieldType type) {
     switch (type) {
-        case FieldType::Unknown: return "unknown";
-        case FieldType::Text: return "text";
-        case FieldType::Float: return "float";
-        case FieldType::Int8: return "int8";
-        case FieldType::Int16: return "int16";
-        case FieldType::Int32: return "int32";
-        case FieldType::Int64: return "int64";
-        case FieldType::DateTime: return "datetime";
-        case FieldType::Blob: return "blob";
+        case FieldType::Unknown:
+            return "unknown";
+        case FieldType::Text:
+            return "text";
+        case FieldType::Float:
+            return "float";
+        case FieldType::Int8:
+            return "int8";
+        case FieldType::Int16:
+            return "int16";
+        case FieldType::Int32:
+            return "int32";
+        case FieldType::Int64:
+            return "int64";
+        case FieldType::DateTime:
+            return "datetime";
+        case FieldType::Blob:
+            return "blob";
     }
     return "?";
 }
@@ -44,7 +53,9 @@ std::int64_t Value::as_int() const {
     struct V {
         std::int64_t operator()(std::monostate) const { return 0; }
         std::int64_t operator()(std::int64_t v) const { return v; }
-        std::int64_t operator()(double v) const { return static_cast<std::int64_t>(std::llround(v)); }
+        std::int64_t operator()(double v) const {
+            return static_cast<std::int64_t>(std::llround(v));
+        }
         std::int64_t operator()(const std::string& s) const {
             std::int64_t out = 0;
             auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -55,8 +66,12 @@ std::int64_t Value::as_int() const {
                 return static_cast<std::int64_t>(std::llround(d));
             conversion_error("'" + s + "'", "an integer");
         }
-        std::int64_t operator()(const DateTime&) const { conversion_error("a date-time", "an integer"); }
-        std::int64_t operator()(const Bytes&) const { conversion_error("binary data", "an integer"); }
+        std::int64_t operator()(const DateTime&) const {
+            conversion_error("a date-time", "an integer");
+        }
+        std::int64_t operator()(const Bytes&) const {
+            conversion_error("binary data", "an integer");
+        }
     };
     return std::visit(V{}, v_);
 }
@@ -108,7 +123,8 @@ const Bytes& Value::as_blob() const {
 
 std::string text_form(const Value& value, FieldType type) {
     if (value.is_null()) return {};
-    if (type == FieldType::DateTime || value.is_datetime()) return core::datetime_to_text(value.as_datetime());
+    if (type == FieldType::DateTime || value.is_datetime())
+        return core::datetime_to_text(value.as_datetime());
     if (type == FieldType::Float || value.is_float()) return core::float_to_text(value.as_float());
     return value.as_text();
 }

@@ -13,9 +13,9 @@ namespace shipmap::db {
 using core::DateTime;
 
 enum class FieldType {
-    Unknown,   // not yet known (a parameter nothing was bound to)
-    Text,      // size = maximum length in bytes, 0 when unbounded
-    Float,     // double
+    Unknown,  // not yet known (a parameter nothing was bound to)
+    Text,     // size = maximum length in bytes, 0 when unbounded
+    Float,    // double
     Int8,
     Int16,
     Int32,
@@ -34,8 +34,9 @@ struct Bytes {
 
 // One cell or parameter value. monostate is NULL.
 class Value {
-public:
-    using Storage = std::variant<std::monostate, std::int64_t, double, std::string, DateTime, Bytes>;
+  public:
+    using Storage =
+        std::variant<std::monostate, std::int64_t, double, std::string, DateTime, Bytes>;
 
     Value() = default;
     Value(std::int64_t v) : v_(v) {}
@@ -66,7 +67,7 @@ public:
     const Storage& storage() const { return v_; }
     friend bool operator==(const Value&, const Value&) = default;
 
-private:
+  private:
     Storage v_;
 };
 

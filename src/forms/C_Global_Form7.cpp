@@ -119,7 +119,8 @@ void TCF_Global_Form7::FormKeyPress(QObject*, char16_t& Key) {
     focusNextChild();
 }
 
-void TCF_Global_Form7::SetFlagField(db::MemTable& DataSet, const QStringList& Field, unsigned Flags) {
+void TCF_Global_Form7::SetFlagField(db::MemTable& DataSet, const QStringList& Field,
+                                    unsigned Flags) {
     for (const QString& name : Field) {
         db::MemTable::Field& f = DataSet.field_by_name(name.toStdString());
         f.provider_flags = Flags;

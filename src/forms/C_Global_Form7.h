@@ -17,7 +17,7 @@ class QToolBar;
 namespace shipmap::forms {
 
 class TCF_Global_Form7 : public QDialog {
-public:
+  public:
     explicit TCF_Global_Form7(QWidget* owner = nullptr);
     ~TCF_Global_Form7() override;
 
@@ -43,7 +43,7 @@ public:
     QWidget* Template_Separator1 = nullptr;
     QFrame* Panel_Separator_1 = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Esc is swallowed; every other key goes to the dialog as usual.
     void keyPressEvent(QKeyEvent* event) override;

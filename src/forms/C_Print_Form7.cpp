@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QFrame>
 #include <QToolBar>
 
 #include "forms/U_Preview7.h"
@@ -36,7 +36,8 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
 
 namespace {
 
-TSpeedButton* tool_button(QToolBar* bar, const char* name, const QString& caption, const QString& hint) {
+TSpeedButton* tool_button(QToolBar* bar, const char* name, const QString& caption,
+                          const QString& hint) {
     auto* b = new TSpeedButton(bar);
     b->setObjectName(name);
     b->setText(caption);
@@ -53,10 +54,13 @@ TCF_Print_Form7::TCF_Print_Form7(QWidget* owner) : TCF_Global_Form7(owner) {
     setFixedSize(481, 199);
     Panel_ToolBar->setFixedWidth(481);
     setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) &
-                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                     Qt::WindowContextHelpButtonHint));
 
-    B_Visualiza = tool_button(ToolBar1, "B_Visualiza", "&Visualiza", QString::fromUtf8("Exibir o relatório em vídeo"));
-    B_Imprime = tool_button(ToolBar1, "B_Imprime", "&Imprime", QString::fromUtf8("Imprimir o relatório"));
+    B_Visualiza = tool_button(ToolBar1, "B_Visualiza", "&Visualiza",
+                              QString::fromUtf8("Exibir o relatório em vídeo"));
+    B_Imprime =
+        tool_button(ToolBar1, "B_Imprime", "&Imprime", QString::fromUtf8("Imprimir o relatório"));
     Template_Separator2 = new QWidget(ToolBar1);
     Template_Separator2->setObjectName("Template_Separator2");
     Template_Separator2->setFixedWidth(8);
@@ -111,7 +115,8 @@ void TCF_Print_Form7::FormCreate(QObject*) {
 
 void TCF_Print_Form7::Guarded(const ClickHandler& handler, QObject* Sender) {
     // The control that had the focus loses it first, so its exit check runs before the command.
-    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this) focused->clearFocus();
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this)
+        focused->clearFocus();
     if (BotaoClicado) ui::Abort();
     BotaoClicado = true;
     try {
@@ -123,8 +128,12 @@ void TCF_Print_Form7::Guarded(const ClickHandler& handler, QObject* Sender) {
     BotaoClicado = false;
 }
 
-void TCF_Print_Form7::VisualizaProtegidoClick(QObject* Sender) { Guarded(EventoVisualizaFilho, Sender); }
-void TCF_Print_Form7::ImprimeProtegidoClick(QObject* Sender) { Guarded(EventoImprimeFilho, Sender); }
+void TCF_Print_Form7::VisualizaProtegidoClick(QObject* Sender) {
+    Guarded(EventoVisualizaFilho, Sender);
+}
+void TCF_Print_Form7::ImprimeProtegidoClick(QObject* Sender) {
+    Guarded(EventoImprimeFilho, Sender);
+}
 
 void TCF_Print_Form7::B_VisualizaClick(QObject*) {}
 void TCF_Print_Form7::B_ImprimeClick(QObject*) {}
@@ -149,8 +158,9 @@ void TCF_Print_Form7::Preview(QObject*, reportengine::Report* Report) {
 
 void TCF_Print_Form7::AttachPopupMenu(QWidget* control) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(control, &QWidget::customContextMenuRequested, this,
-            [this, control](const QPoint& at) { Print_PopupMenu->popup(control->mapToGlobal(at)); });
+    connect(control, &QWidget::customContextMenuRequested, this, [this, control](const QPoint& at) {
+        Print_PopupMenu->popup(control->mapToGlobal(at));
+    });
     for (QAction* a : {Visualiza1, Imprime1, Sair1}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);

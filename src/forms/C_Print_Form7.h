@@ -28,7 +28,7 @@ using ClickHandler = std::function<void(QObject* Sender)>;
 
 // A flat tool-bar button whose click runs OnClick(this) inside the handler boundary.
 class TSpeedButton : public QToolButton {
-public:
+  public:
     explicit TSpeedButton(QWidget* parent);
     ClickHandler OnClick;
     // Performs a click, as the user's click does.
@@ -36,7 +36,7 @@ public:
 };
 
 class TCF_Print_Form7 : public TCF_Global_Form7 {
-public:
+  public:
     explicit TCF_Print_Form7(QWidget* owner = nullptr);
     ~TCF_Print_Form7() override;
 
@@ -80,10 +80,10 @@ public:
     QAction* N2 = nullptr;
     QAction* Sair1 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void VisualizaProtegidoClick(QObject* Sender);
     void ImprimeProtegidoClick(QObject* Sender);
     void Guarded(const ClickHandler& handler, QObject* Sender);

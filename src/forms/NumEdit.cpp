@@ -80,7 +80,8 @@ long double TNumEdit::TextToValue() const {
 QString TNumEdit::FixedText(long double x, bool separators) const {
     // Fixed notation in the C form, locale-independent, then the process's separators.
     char buf[8192];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, FDecimals);
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, FDecimals);
     QString s = ec == std::errc() ? QString::fromLatin1(buf, end - buf) : QStringLiteral("0");
     const qsizetype dot = s.indexOf('.');
     QString whole = dot >= 0 ? s.left(dot) : s;
@@ -88,7 +89,8 @@ QString TNumEdit::FixedText(long double x, bool separators) const {
     if (separators) {
         const bool negative = whole.startsWith('-');
         QString digits = negative ? whole.mid(1) : whole;
-        for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, thousands_separator());
+        for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+            digits.insert(i, thousands_separator());
         whole = negative ? "-" + digits : digits;
     }
     return fraction.isEmpty() ? whole : whole + decimal_separator() + fraction;
@@ -98,16 +100,18 @@ QString TNumEdit::DisplayText() const { return FixedText(Value(), FShowSeparator
 
 bool TNumEdit::AllSelected() const {
     const QString t = text();
-    return t.isEmpty() || (hasSelectedText() && selectionStart() == 0 && selectedText().size() == t.size());
+    return t.isEmpty() ||
+           (hasSelectedText() && selectionStart() == 0 && selectedText().size() == t.size());
 }
 
 bool TNumEdit::FilterKey(char16_t& key) {
     const QChar sep = decimal_separator();
     if (key == u',' || key == u'.') key = sep.unicode();
     const bool digit = key >= u'0' && key <= u'9';
-    bool allowed = digit || key == sep.unicode() || key == u'-' || key == kBackspace || key == kCopy ||
-                   key == kPaste || key == kCut;
-    if (allowed && key != u'-' && Value() < 0 && !hasSelectedText() && cursorPosition() == 0) allowed = false;
+    bool allowed = digit || key == sep.unicode() || key == u'-' || key == kBackspace ||
+                   key == kCopy || key == kPaste || key == kCut;
+    if (allowed && key != u'-' && Value() < 0 && !hasSelectedText() && cursorPosition() == 0)
+        allowed = false;
     if (key == sep.unicode() && FDecimals == 0) allowed = false;
     if (!allowed) {
         ui::Beep();
@@ -122,8 +126,10 @@ bool TNumEdit::ToggleSign(char16_t& key) {
     const QString before = text();
     const long double v = Value();
     QString after = before;
-    if (v > 0) after = "-" + before;
-    else if (v < 0) after = before.mid(1);
+    if (v > 0)
+        after = "-" + before;
+    else if (v < 0)
+        after = before.mid(1);
     setText(after);
     setCursorPosition(std::max(0, pos + static_cast<int>(after.size() - before.size())));
     key = 0;
@@ -151,7 +157,9 @@ void TNumEdit::LimitDecimals(char16_t& key) {
     const QString t = text();
     const qsizetype at = t.indexOf(decimal_separator());
     const int pos = cursorPosition();
-    if (at < 0 || pos <= at || hasSelectedText() || t.size() - at - 1 < FDecimals || key == kBackspace) return;
+    if (at < 0 || pos <= at || hasSelectedText() || t.size() - at - 1 < FDecimals ||
+        key == kBackspace)
+        return;
     if (pos < t.size()) {
         setText(t.left(t.size() - 1));
         setCursorPosition(pos);
@@ -172,14 +180,22 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
     }
     char16_t key = 0;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    if (event->key() == Qt::Key_Backspace) key = kBackspace;
-    else if (ctrl && event->key() == Qt::Key_C) key = kCopy;
-    else if (ctrl && event->key() == Qt::Key_V) key = kPaste;
-    else if (ctrl && event->key() == Qt::Key_X) key = kCut;
-    else if (ctrl && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) key = static_cast<char16_t>(event->key() - Qt::Key_A + 1);
-    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) key = 13;
-    else if (event->key() == Qt::Key_Escape) key = 27;
-    else if (!event->text().isEmpty()) key = event->text().front().unicode();
+    if (event->key() == Qt::Key_Backspace)
+        key = kBackspace;
+    else if (ctrl && event->key() == Qt::Key_C)
+        key = kCopy;
+    else if (ctrl && event->key() == Qt::Key_V)
+        key = kPaste;
+    else if (ctrl && event->key() == Qt::Key_X)
+        key = kCut;
+    else if (ctrl && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        key = static_cast<char16_t>(event->key() - Qt::Key_A + 1);
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = 13;
+    else if (event->key() == Qt::Key_Escape)
+        key = 27;
+    else if (!event->text().isEmpty())
+        key = event->text().front().unicode();
     if (key == 0) {  // not a character: navigation and editing keys keep their usual meaning
         QLineEdit::keyPressEvent(event);
         return;
@@ -207,9 +223,9 @@ void TNumEdit::focusInEvent(QFocusEvent* event) {
     if (OnEnter) OnEnter(this);
     selectAll();
     // A click that brought the focus is handled normally and then selects all.
-    if (event->reason() == Qt::MouseFocusReason) QTimer::singleShot(0, this, [this] { selectAll(); });
+    if (event->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, this, [this] { selectAll(); });
 }
-
 
 bool TNumEdit::ValueInRange() const {
     if (MinValue == 0 && MaxValue == 0) return true;
@@ -224,8 +240,10 @@ void TNumEdit::focusOutEvent(QFocusEvent* event) {
         return;
     }
     if (!ValueInRange()) {
-        if (OnOutOfRange) OnOutOfRange(this);
-        else ui::Beep();
+        if (OnOutOfRange)
+            OnOutOfRange(this);
+        else
+            ui::Beep();
         selectAll();
         QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
         return;
@@ -251,8 +269,10 @@ void TNumEdit::paintEvent(QPaintEvent* event) {
     const QFontMetrics fm(font());
     const int width = fm.horizontalAdvance(shown);
     int x = r.left();
-    if (FAlignment & Qt::AlignRight) x = r.right() - width - 1;
-    else if (FAlignment & Qt::AlignHCenter) x = (r.left() + r.right() - width) / 2;
+    if (FAlignment & Qt::AlignRight)
+        x = r.right() - width - 1;
+    else if (FAlignment & Qt::AlignHCenter)
+        x = (r.left() + r.right() - width) / 2;
     p.setClipRect(r);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     p.drawText(QRect(x, r.top(), width + 2, r.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);

@@ -14,7 +14,7 @@
 namespace shipmap::forms {
 
 class TNumEdit : public QLineEdit {
-public:
+  public:
     using NotifyEvent = std::function<void(TNumEdit* sender)>;
     // Runs before the box's own key handling with the typed character; setting it to 0 swallows it.
     using KeyPressEvent = std::function<void(TNumEdit* sender, char16_t& key)>;
@@ -57,13 +57,13 @@ public:
     // ShowSeparator() is set.
     virtual QString DisplayText() const;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     long double TextToValue() const;
     bool FilterKey(char16_t& key);
     bool ToggleSign(char16_t& key);

@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -37,7 +37,8 @@ QFrame* lowered_box(QWidget* parent, const char* name, int w, int h) {
     return p;
 }
 
-TSpeedButton* nav_button(QWidget* parent, const char* name, const QString& hint, const QString& glyph) {
+TSpeedButton* nav_button(QWidget* parent, const char* name, const QString& hint,
+                         const QString& glyph) {
     auto* b = new TSpeedButton(parent);
     b->setObjectName(name);
     b->setFixedSize(25, 25);
@@ -74,7 +75,8 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
     setFont(f);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +141,8 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     NumEdit1->SetValue(1);
     SpeedButton5 = nav_button(Panel2, "SpeedButton5", QString::fromUtf8("Próxima página"), ">");
     SpeedButton6 = nav_button(Panel2, "SpeedButton6", QString::fromUtf8("Última página"), ">|");
-    for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton3, SpeedButton4, NumEdit1, SpeedButton5, SpeedButton6})
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton3, SpeedButton4, NumEdit1,
+                                                      SpeedButton5, SpeedButton6})
         paging_row->addWidget(w);
     paging->addLayout(paging_row);
 
@@ -217,7 +220,8 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
 
     // Bindings, each through the handler boundary.
     auto bind = [this](QAction* a, void (TCF_Preview7::*handler)(QObject*)) {
-        connect(a, &QAction::triggered, this, [this, a, handler] { ui::run_handler(this, [&] { (this->*handler)(a); }); });
+        connect(a, &QAction::triggered, this,
+                [this, a, handler] { ui::run_handler(this, [&] { (this->*handler)(a); }); });
     };
     bind(Imprime1, &TCF_Preview7::Imprime1Click);
     bind(Irparapgina1, &TCF_Preview7::Irparapgina1Click);
@@ -289,10 +293,13 @@ void TCF_Preview7::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifi
     using Scroll = reportengine::PageViewer::ScrollState;
     const Scroll v = ppViewer1->vertical_scroll();
     const Scroll h = ppViewer1->horizontal_scroll();
-    const bool ctrl_alone = (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
+    const bool ctrl_alone = (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+                            Qt::ControlModifier;
     switch (Key) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: NumEdit1Exit(Sender); break;
+        case Qt::Key_Enter:
+            NumEdit1Exit(Sender);
+            break;
         case Qt::Key_PageUp:
             if (v.position == 0) {
                 ppViewer1->prior_page();
@@ -311,18 +318,31 @@ void TCF_Preview7::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifi
             }
             break;
         case Qt::Key_Home:
-            if (ctrl_alone) ppViewer1->first_page();
-            else ppViewer1->set_vertical_position(0);
+            if (ctrl_alone)
+                ppViewer1->first_page();
+            else
+                ppViewer1->set_vertical_position(0);
             break;
         case Qt::Key_End:
-            if (ctrl_alone) ppViewer1->last_page();
-            else ppViewer1->set_vertical_position(v.range - v.client);
+            if (ctrl_alone)
+                ppViewer1->last_page();
+            else
+                ppViewer1->set_vertical_position(v.range - v.client);
             break;
-        case Qt::Key_Up: ppViewer1->set_vertical_position(v.position - v.step); break;
-        case Qt::Key_Down: ppViewer1->set_vertical_position(v.position + v.step); break;
-        case Qt::Key_Left: ppViewer1->set_horizontal_position(h.position - h.step); break;
-        case Qt::Key_Right: ppViewer1->set_horizontal_position(h.position + h.step); break;
-        default: break;
+        case Qt::Key_Up:
+            ppViewer1->set_vertical_position(v.position - v.step);
+            break;
+        case Qt::Key_Down:
+            ppViewer1->set_vertical_position(v.position + v.step);
+            break;
+        case Qt::Key_Left:
+            ppViewer1->set_horizontal_position(h.position - h.step);
+            break;
+        case Qt::Key_Right:
+            ppViewer1->set_horizontal_position(h.position + h.step);
+            break;
+        default:
+            break;
     }
 }
 
@@ -334,8 +354,10 @@ void TCF_Preview7::AdrockComboBox1Change(QObject*) {
     const QString text = AdrockComboBox1->currentText();
     for (const ZoomEntry& e : kZoomEntries) {
         if (text != QString::fromUtf8(e.text)) continue;
-        if (e.percent) ppViewer1->set_zoom_percentage(e.percent);
-        else ppViewer1->set_zoom_setting(e.setting);
+        if (e.percent)
+            ppViewer1->set_zoom_percentage(e.percent);
+        else
+            ppViewer1->set_zoom_setting(e.setting);
         break;
     }
     NumEdit1->setFocus();

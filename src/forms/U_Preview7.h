@@ -21,7 +21,7 @@ class QAction;
 namespace shipmap::forms {
 
 class TCF_Preview7 : public QDialog {
-public:
+  public:
     explicit TCF_Preview7(QWidget* owner = nullptr);
     ~TCF_Preview7() override;
 
@@ -79,7 +79,7 @@ public:
     QAction* N3 = nullptr;
     QAction* Sair1 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 };
 

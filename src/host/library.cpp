@@ -72,7 +72,9 @@ SHIPMAP_EXPORT void SHIPMAP_CALL LibExit(void) {
 
 SHIPMAP_EXPORT int shipmap_last_error_code(void) { return shipmap::host::g_last_error_code; }
 
-SHIPMAP_EXPORT const char* shipmap_last_error(void) { return shipmap::host::g_last_error().c_str(); }
+SHIPMAP_EXPORT const char* shipmap_last_error(void) {
+    return shipmap::host::g_last_error().c_str();
+}
 
 }  // extern "C"
 
@@ -80,4 +82,6 @@ __attribute__((constructor)) static void shipmap_library_load() {
     shipmap::host::guarded([] { shipmap::host::library_load(); });
 }
 
-__attribute__((destructor)) static void shipmap_library_unload() { shipmap::host::library_unload(); }
+__attribute__((destructor)) static void shipmap_library_unload() {
+    shipmap::host::library_unload();
+}

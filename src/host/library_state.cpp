@@ -11,8 +11,8 @@
 #include "core/text.h"
 #include "db/error.h"
 #include "host/settings_text.h"
-#include "reports/shipping_quarters/launch.h"
 #include "plantdb/plant_driver.h"
+#include "reports/shipping_quarters/launch.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/U_Global_Library.h"
@@ -26,7 +26,8 @@ namespace shipmap::host {
 namespace {
 
 session::TGlobal_Library& global_library() {
-    if (!session::Global_Library) throw std::runtime_error("A biblioteca não está inicializada (LibExit já foi chamado).");
+    if (!session::Global_Library)
+        throw std::runtime_error("A biblioteca não está inicializada (LibExit já foi chamado).");
     return *session::Global_Library;
 }
 
@@ -47,7 +48,8 @@ void InicializaBiblioteca() {
     // connection, which their queries use.
     ui::Application::ensure_gui();
     search::F_PesquisaGlobal7 = new search::TF_PesquisaGlobal7(ui::Application::owner());
-    search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(ui::Application::owner());
+    search::F_PesquisaGlobal7Report =
+        new search::TF_PesquisaGlobal7Report(ui::Application::owner());
     core::load_locale_format_settings();
     core::format_settings().short_date_format = "dd/mm/yyyy";
 }
@@ -65,12 +67,14 @@ std::time_t* g_process_exit = nullptr;
 void watch_for_process_exit() {
     if (g_process_exit) return;
     // A page of its own, outside the heap: it outlives an unload of the library by design.
-    void* page = ::mmap(nullptr, sizeof(std::time_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* page = ::mmap(nullptr, sizeof(std::time_t), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) return;
     g_process_exit = static_cast<std::time_t*>(page);
     // time() takes one pointer and returns a value the caller may ignore: as an exit handler it
     // is called with the flag (through the generic function type, as C callers do).
-    __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&::time)), g_process_exit, nullptr);
+    __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&::time)),
+                 g_process_exit, nullptr);
 }
 
 bool process_exiting() { return g_process_exit && *g_process_exit != 0; }
@@ -94,7 +98,8 @@ void library_unload() {
 void DBSyncXE(const char* settings_text) {
     ui::Application::create();  // the library's application object, if a host unloaded it
     session::TGlobal_Library& lib = global_library();
-    const HostSettings s = parse_settings_text(core::locale_to_utf8(settings_text ? settings_text : ""));
+    const HostSettings s =
+        parse_settings_text(core::locale_to_utf8(settings_text ? settings_text : ""));
     db::Connection& c = lib.DBXConnection;
     c.close();
     lib.ForgetSelectedCompany();
@@ -112,7 +117,8 @@ void DBSyncXE(const char* settings_text) {
         c.set_driver_id(session::kOracleDriverId);
         if (!db::find_driver(session::kOracleDriverId))
             throw db::Error(0, "SERVER NAME \"" + core::for_message(s.server_name) +
-                                   "\" não é um arquivo de banco de dados da fábrica; esta versão conecta-se somente "
+                                   "\" não é um arquivo de banco de dados da fábrica; esta versão "
+                                   "conecta-se somente "
                                    "a arquivos de banco de dados da fábrica.");
     }
     c.open();
@@ -137,8 +143,9 @@ void LibExit() {
 void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
     global_library();
     if (ui::Application::display_missing())
-        throw std::runtime_error("Nenhum display gráfico disponível (DISPLAY ou QT_QPA_PLATFORM): a tela do relatório "
-                                 "não pode ser aberta.");
+        throw std::runtime_error(
+            "Nenhum display gráfico disponível (DISPLAY ou QT_QPA_PLATFORM): a tela do relatório "
+            "não pode ser aberta.");
     reports::shipping_quarters::Ex_F_RMapeamentoExpedicaoRazodi(modal);
 }
 

@@ -1,9 +1,9 @@
 #include "host/settings_text.h"
 
-#include "core/text.h"
-
 #include <stdexcept>
 #include <string>
+
+#include "core/text.h"
 
 namespace shipmap::host {
 
@@ -11,7 +11,8 @@ HostSettings parse_settings_text(std::string_view text) {
     HostSettings out;
     bool seen[4] = {false, false, false, false};
     const std::string_view names[4] = {"SERVER NAME", "USER NAME", "PASSWORD", "DEFAULT COMPANY"};
-    std::string* values[4] = {&out.server_name, &out.user_name, &out.password, &out.default_company};
+    std::string* values[4] = {&out.server_name, &out.user_name, &out.password,
+                              &out.default_company};
 
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -26,8 +27,8 @@ HostSettings parse_settings_text(std::string_view text) {
                     // A name given twice is refused: a value with a line break in it (a user name
                     // "DEMO\r\nPASSWORD=...") must not set another setting.
                     if (seen[i])
-                        throw std::invalid_argument("a configuração de conexão traz " + std::string(names[i]) +
-                                                    " mais de uma vez");
+                        throw std::invalid_argument("a configuração de conexão traz " +
+                                                    std::string(names[i]) + " mais de uma vez");
                     seen[i] = true;
                     *values[i] = std::string(line.substr(eq + 1));
                 }
@@ -35,7 +36,8 @@ HostSettings parse_settings_text(std::string_view text) {
         }
         if (end >= text.size()) break;
         // CR LF is one line end.
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        start =
+            end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
     return out;
 }

@@ -46,11 +46,16 @@ std::optional<std::string> read_one(sqlite3* db, PlantSessionState& state, const
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     state.internal = false;
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw db::Error(rc, "o banco de dados da fábrica está bloqueado por outro programa; tente de novo quando ele "
-                            "terminar");
-    if (rc != SQLITE_OK) throw db::Error(rc, "este arquivo não é um banco de dados da fábrica: " + std::string(sqlite3_errmsg(db)));
+        throw db::Error(rc,
+                        "o banco de dados da fábrica está bloqueado por outro programa; tente de "
+                        "novo quando ele "
+                        "terminar");
+    if (rc != SQLITE_OK)
+        throw db::Error(rc, "este arquivo não é um banco de dados da fábrica: " +
+                                std::string(sqlite3_errmsg(db)));
     sqlite3_bind_text(stmt, 1, key1.data(), static_cast<int>(key1.size()), SQLITE_TRANSIENT);
-    if (!key2.empty()) sqlite3_bind_text(stmt, 2, key2.data(), static_cast<int>(key2.size()), SQLITE_TRANSIENT);
+    if (!key2.empty())
+        sqlite3_bind_text(stmt, 2, key2.data(), static_cast<int>(key2.size()), SQLITE_TRANSIENT);
     std::optional<std::string> out;
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -70,7 +75,9 @@ std::function<std::string()>& server_clock() {
 
 void set_server_clock(std::function<std::string()> now) { server_clock() = std::move(now); }
 
-bool PlantSessionState::application_role_enabled() const { return enabled_role == kApplicationRole; }
+bool PlantSessionState::application_role_enabled() const {
+    return enabled_role == kApplicationRole;
+}
 
 void PlantSessionState::finalize_statements() {
     for (auto& [text, stmt] : statements) sqlite3_finalize(stmt);
@@ -92,15 +99,17 @@ void PlantDriver::on_open(db::sqlite::SqliteSession& session, const db::Settings
     state->user = core::to_upper_ascii(core::trim(settings.value_or(db::kUserName, "")));
     const std::string password = settings.value_or(db::kPassword, "");
     if (state->user.empty() || password.empty()) throw db::Error(1017, kLogonDenied);
-    const auto hash = read_one(db, *state, "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\" WHERE NAME = ?",
-                               state->user);
+    const auto hash =
+        read_one(db, *state, "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\" WHERE NAME = ?",
+                 state->user);
     if (!hash) {
         // An unknown user costs what a wrong password costs: the password is checked against
         // another account's hash all the same, so the time taken does not tell which users exist.
-        const auto other = read_one(db, *state,
-                                    "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\" WHERE NAME <> ? ORDER BY NAME "
-                                    "LIMIT 1",
-                                    state->user);
+        const auto other = read_one(
+            db, *state,
+            "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\" WHERE NAME <> ? ORDER BY NAME "
+            "LIMIT 1",
+            state->user);
         static const std::string stand_in = hash_password("stand-in for an account", {}, 0);
         verify_password(password, other ? *other : stand_in);
         throw db::Error(1017, kLogonDenied);
@@ -110,10 +119,12 @@ void PlantDriver::on_open(db::sqlite::SqliteSession& session, const db::Settings
     sqlite3_set_authorizer(db, authorize, state.get());
     try {
         PlantSessionState* raw = state.get();
-        db::oracle::register_runtime(db, [raw] { return raw->user; }, []() -> std::string {
-            if (const auto& clock = server_clock()) return clock();
-            return core::format_iso_datetime(core::now_local());
-        });
+        db::oracle::register_runtime(
+            db, [raw] { return raw->user; },
+            []() -> std::string {
+                if (const auto& clock = server_clock()) return clock();
+                return core::format_iso_datetime(core::now_local());
+            });
         register_routines(db, raw);
     } catch (const std::runtime_error& e) {
         throw db::Error(0, e.what());
@@ -155,20 +166,24 @@ void PlantDriver::set_role(db::sqlite::SqliteSession& session, const std::string
                            const std::string& password) {
     PlantSessionState& state = state_of(session);
     const std::string name = core::to_upper_ascii(role);
-    const std::string refused = "ORA-01924: a função '" + name + "' não foi concedida ou não existe";
-    const auto granted = read_one(session.handle(), state,
-                                  "SELECT ROLE FROM \"SHIPMAP_SECURITY.ROLE_GRANTS\" WHERE ROLE = ? AND USER_NAME = ?",
-                                  name, state.user);
+    const std::string refused =
+        "ORA-01924: a função '" + name + "' não foi concedida ou não existe";
+    const auto granted = read_one(
+        session.handle(), state,
+        "SELECT ROLE FROM \"SHIPMAP_SECURITY.ROLE_GRANTS\" WHERE ROLE = ? AND USER_NAME = ?", name,
+        state.user);
     if (!granted) throw db::Error(1924, refused);
-    const auto hash = read_one(session.handle(), state,
-                               "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.ROLES\" WHERE NAME = ?", name);
+    const auto hash =
+        read_one(session.handle(), state,
+                 "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.ROLES\" WHERE NAME = ?", name);
     if (!hash) throw db::Error(1924, refused);
     if (!verify_password(password, *hash))
         throw db::Error(1979, "ORA-01979: senha ausente ou inválida para a função '" + name + "'");
     state.enabled_role = name;
 }
 
-std::string PlantDriver::describe_error(db::sqlite::SqliteSession& session, int code, const std::string& message) {
+std::string PlantDriver::describe_error(db::sqlite::SqliteSession& session, int code,
+                                        const std::string& message) {
     // SQLite reports a refused table as SQLITE_AUTH and a refused function as an error whose
     // message begins "not authorized".
     const bool refused = (code & 0xff) == SQLITE_AUTH || message.rfind("not authorized", 0) == 0;

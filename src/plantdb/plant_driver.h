@@ -40,26 +40,28 @@ struct PlantSessionState {
 };
 
 class PlantDriver : public db::sqlite::SqliteDriver {
-public:
+  public:
     std::string id() const override { return kPlantDriverId; }
 
     void on_open(db::sqlite::SqliteSession& session, const db::Settings& settings) override;
-    db::sqlite::PreparedText rewrite(db::sqlite::SqliteSession& session, std::string_view text) override;
+    db::sqlite::PreparedText rewrite(db::sqlite::SqliteSession& session,
+                                     std::string_view text) override;
     void set_role(db::sqlite::SqliteSession& session, const std::string& role,
                   const std::string& password) override;
-    std::string describe_error(db::sqlite::SqliteSession& session, int code, const std::string& message) override;
+    std::string describe_error(db::sqlite::SqliteSession& session, int code,
+                               const std::string& message) override;
     void on_close(db::sqlite::SqliteSession& session) override;
     bool empty_text_is_null() const override { return true; }
 
     static PlantSessionState& state_of(db::sqlite::SqliteSession& session);
 
-private:
+  private:
     std::unordered_map<std::string, db::oracle::Translation> cache_;
 };
 
 // The plant server's clock (SYSDATE), as a function giving "YYYY-MM-DD HH:MM:SS"; an empty
-// function (the default) is the machine's local clock. Read by every session at every statement. For tests
-// that need the server's clock somewhere else than the workstation's.
+// function (the default) is the machine's local clock. Read by every session at every statement.
+// For tests that need the server's clock somewhere else than the workstation's.
 void set_server_clock(std::function<std::string()> now);
 
 // Makes "Plant" available to db::Connection::set_driver_id().

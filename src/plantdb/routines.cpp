@@ -29,11 +29,13 @@ namespace shipmap::plantdb {
 
 namespace {
 
-PlantSessionState& state(sqlite3_context* ctx) { return *static_cast<PlantSessionState*>(sqlite3_user_data(ctx)); }
+PlantSessionState& state(sqlite3_context* ctx) {
+    return *static_cast<PlantSessionState*>(sqlite3_user_data(ctx));
+}
 
 // A statement prepared once per session and reset for each use.
 class Statement {
-public:
+  public:
     Statement(sqlite3_context* ctx, const char* sql) {
         PlantSessionState& s = state(ctx);
         auto it = s.statements.find(sql);
@@ -41,7 +43,8 @@ public:
             stmt_ = it->second;
         } else {
             s.internal = true;
-            const int rc = sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), sql, -1, &stmt_, nullptr);
+            const int rc =
+                sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), sql, -1, &stmt_, nullptr);
             s.internal = false;
             if (rc != SQLITE_OK) {
                 error_ = sqlite3_errmsg(sqlite3_context_db_handle(ctx));
@@ -67,7 +70,7 @@ public:
     }
     sqlite3_stmt* get() const { return stmt_; }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     std::string error_;
 };
@@ -78,7 +81,8 @@ void set_nls_parameters(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 
 void set_empresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    state(ctx).company = sqlite3_value_type(argv[0]) == SQLITE_NULL ? 0.0 : sqlite3_value_double(argv[0]);
+    state(ctx).company =
+        sqlite3_value_type(argv[0]) == SQLITE_NULL ? 0.0 : sqlite3_value_double(argv[0]);
     sqlite3_result_null(ctx);
 }
 
@@ -95,7 +99,8 @@ void permissao_empresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_int(ctx, 0);
         return;
     }
-    Statement st(ctx, "SELECT 1 FROM \"TELVA.USUARIO_EMPRESA\" WHERE USUARIO = ?1 AND CODIGO_EMPRESA = ?2");
+    Statement st(
+        ctx, "SELECT 1 FROM \"TELVA.USUARIO_EMPRESA\" WHERE USUARIO = ?1 AND CODIGO_EMPRESA = ?2");
     if (!st.ok(ctx)) return;
     const std::string& user = state(ctx).user;
     sqlite3_bind_text(st.get(), 1, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT);
@@ -127,7 +132,8 @@ void notas_pedido(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (numbers.empty())
         sqlite3_result_null(ctx);
     else
-        sqlite3_result_text(ctx, numbers.c_str(), static_cast<int>(numbers.size()), SQLITE_TRANSIENT);
+        sqlite3_result_text(ctx, numbers.c_str(), static_cast<int>(numbers.size()),
+                            SQLITE_TRANSIENT);
 }
 
 void total_abatido_rastreado(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -140,7 +146,8 @@ void total_abatido_rastreado(sqlite3_context* ctx, int, sqlite3_value** argv) {
                  " JOIN \"TELVA_PEC.LOTE_ABATE\" L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"
                  // '+' keeps the line out of the index choice: the day's index finds few rows.
                  " WHERE +L.ID_LINHA_PRODUCAO = ?1 AND R.RASTREADO = 'S'"
-                 " AND R.DATA_ABATE >= substr(?2, 1, 10) AND R.DATA_ABATE < date(substr(?2, 1, 10), '+1 day')");
+                 " AND R.DATA_ABATE >= substr(?2, 1, 10) AND R.DATA_ABATE < date(substr(?2, 1, "
+                 "10), '+1 day')");
     if (!st.ok(ctx)) return;
     sqlite3_bind_value(st.get(), 1, argv[0]);
     sqlite3_bind_value(st.get(), 2, argv[1]);
@@ -174,10 +181,12 @@ constexpr Routine kRoutines[] = {
 
 void register_routines(sqlite3* db, PlantSessionState* s) {
     for (const Routine& r : kRoutines) {
-        const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
-        if (sqlite3_create_function_v2(db, r.name, r.args, flags, s, r.fn, nullptr,
-                                       nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("cannot register ") + r.name + ": " + sqlite3_errmsg(db));
+        const int flags =
+            SQLITE_UTF8 | SQLITE_DIRECTONLY | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db, r.name, r.args, flags, s, r.fn, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("cannot register ") + r.name + ": " +
+                                     sqlite3_errmsg(db));
     }
 }
 

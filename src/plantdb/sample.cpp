@@ -712,13 +712,16 @@ std::int64_t count_rows(sqlite3* db, const std::string& table) {
 
 void validate(const SampleOptions& options) {
     if (options.days < 1 || options.days > 3660) {
-        throw std::invalid_argument("fábrica de exemplo: o número de dias deve estar entre 1 e 3660");
+        throw std::invalid_argument(
+            "fábrica de exemplo: o número de dias deve estar entre 1 e 3660");
     }
     if (options.heads_per_day < 1 || options.heads_per_day > 100000) {
-        throw std::invalid_argument("fábrica de exemplo: o número de cabeças por dia deve estar entre 1 e 100000");
+        throw std::invalid_argument(
+            "fábrica de exemplo: o número de cabeças por dia deve estar entre 1 e 100000");
     }
     if (options.demo_user.empty() || options.demo_user.size() > 30) {
-        throw std::invalid_argument("fábrica de exemplo: o usuário de demonstração deve ter de 1 a 30 caracteres");
+        throw std::invalid_argument(
+            "fábrica de exemplo: o usuário de demonstração deve ter de 1 a 30 caracteres");
     }
 }
 

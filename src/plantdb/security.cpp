@@ -48,15 +48,18 @@ std::string hash_password(std::string_view password, std::string_view salt, int 
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
     const char* random = salt.empty() ? nullptr : salt.data();
     const int nrandom = salt.empty() ? 0 : static_cast<int>(salt.size());
-    if (!crypt_gensalt_rn("$y$", static_cast<unsigned long>(cost), random, nrandom, setting, sizeof setting))
+    if (!crypt_gensalt_rn("$y$", static_cast<unsigned long>(cost), random, nrandom, setting,
+                          sizeof setting))
         throw std::runtime_error("não foi possível gerar o sal da senha");
     auto data = std::make_unique<crypt_data>();
     const std::string phrase(password);
     // The hashing takes at most CRYPT_MAX_PASSPHRASE_SIZE - 1 bytes (and no NUL byte inside).
     if (phrase.size() >= CRYPT_MAX_PASSPHRASE_SIZE)
-        throw std::runtime_error("a senha tem " + std::to_string(phrase.size()) + " bytes; o limite é " +
+        throw std::runtime_error("a senha tem " + std::to_string(phrase.size()) +
+                                 " bytes; o limite é " +
                                  std::to_string(CRYPT_MAX_PASSPHRASE_SIZE - 1));
-    if (phrase.find('\0') != std::string::npos) throw std::runtime_error("a senha não pode conter o caractere NUL");
+    if (phrase.find('\0') != std::string::npos)
+        throw std::runtime_error("a senha não pode conter o caractere NUL");
     errno = 0;
     const char* hash = crypt_rn(phrase.c_str(), setting, data.get(), sizeof(crypt_data));
     if (!hash || hash[0] == '*')
@@ -80,9 +83,12 @@ bool verify_password(std::string_view password, const std::string& hash) {
 
 void create_security_schema(sqlite3* db) {
     exec(db,
-         "CREATE TABLE \"SHIPMAP_SECURITY.USERS\" (NAME VARCHAR2(30) PRIMARY KEY, PASSWORD_HASH VARCHAR2(200) NOT NULL);"
-         "CREATE TABLE \"SHIPMAP_SECURITY.ROLES\" (NAME VARCHAR2(30) PRIMARY KEY, PASSWORD_HASH VARCHAR2(200) NOT NULL);"
-         "CREATE TABLE \"SHIPMAP_SECURITY.ROLE_GRANTS\" (ROLE VARCHAR2(30) NOT NULL, USER_NAME VARCHAR2(30) NOT NULL,"
+         "CREATE TABLE \"SHIPMAP_SECURITY.USERS\" (NAME VARCHAR2(30) PRIMARY KEY, PASSWORD_HASH "
+         "VARCHAR2(200) NOT NULL);"
+         "CREATE TABLE \"SHIPMAP_SECURITY.ROLES\" (NAME VARCHAR2(30) PRIMARY KEY, PASSWORD_HASH "
+         "VARCHAR2(200) NOT NULL);"
+         "CREATE TABLE \"SHIPMAP_SECURITY.ROLE_GRANTS\" (ROLE VARCHAR2(30) NOT NULL, USER_NAME "
+         "VARCHAR2(30) NOT NULL,"
          " PRIMARY KEY (ROLE, USER_NAME));");
 }
 

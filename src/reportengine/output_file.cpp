@@ -39,13 +39,15 @@ OutputTarget resolve_output(const QString& path) {
     struct stat st {};
     if (::stat(native(t.path).c_str(), &st) != 0) return t;  // a new file
     if (S_ISDIR(st.st_mode))
-        throw std::invalid_argument("\"" + path.toStdString() + "\" é uma pasta; informe o nome de um arquivo");
+        throw std::invalid_argument("\"" + path.toStdString() +
+                                    "\" é uma pasta; informe o nome de um arquivo");
     t.in_place = !S_ISREG(st.st_mode);
     return t;
 }
 
 bool same_existing_file(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(native(a).c_str(), &sa) != 0 || ::stat(native(b).c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -56,13 +58,14 @@ OutputFile::OutputFile(const QString& path) : path_(path), target_(resolve_outpu
     // A short name of its own, which fits wherever the target's name fits.
     temp_.setFileTemplate(folder + "/.shipmap-XXXXXX");
     if (!temp_.open())
-        throw std::runtime_error("não foi possível criar um arquivo em " + folder.toStdString() + ": " +
-                                 temp_.errorString().toStdString());
+        throw std::runtime_error("não foi possível criar um arquivo em " + folder.toStdString() +
+                                 ": " + temp_.errorString().toStdString());
 }
 
 void OutputFile::commit() {
     if (!temp_.flush())
-        throw std::runtime_error("não foi possível gravar " + path_.toStdString() + ": " + temp_.errorString().toStdString());
+        throw std::runtime_error("não foi possível gravar " + path_.toStdString() + ": " +
+                                 temp_.errorString().toStdString());
     if (target_.in_place) {
         // The bytes go into the existing device or pipe, which stays what it is.
         QFile out(target_.path);
@@ -74,7 +77,8 @@ void OutputFile::commit() {
         for (;;) {
             const qint64 n = temp_.read(buffer, sizeof buffer);
             if (n < 0)
-                throw std::runtime_error("não foi possível ler o arquivo temporário: " + temp_.errorString().toStdString());
+                throw std::runtime_error("não foi possível ler o arquivo temporário: " +
+                                         temp_.errorString().toStdString());
             if (n == 0) break;
             if (out.write(buffer, n) != n)
                 throw std::runtime_error("não foi possível gravar " + path_.toStdString() + ": " +
@@ -91,8 +95,8 @@ void OutputFile::commit() {
     if (::stat(native(target_.path).c_str(), &st) == 0)
         ::fchmod(temp_.handle(), st.st_mode & 07777);
     else
-        temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                             QFileDevice::ReadOther);
+        temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
     temp_.close();
     // rename() replaces an existing file in one step.
     if (std::rename(native(temp_.fileName()).c_str(), native(target_.path).c_str()) != 0)

@@ -30,7 +30,7 @@ OutputTarget resolve_output(const QString& path);
 bool same_existing_file(const QString& a, const QString& b);
 
 class OutputFile {
-public:
+  public:
     // Throws std::invalid_argument for a directory, std::runtime_error when the temporary file
     // cannot be made.
     explicit OutputFile(const QString& path);
@@ -43,7 +43,7 @@ public:
     // fails; the path is then as it was (or, in place, as far as it was written).
     void commit();
 
-private:
+  private:
     QString path_;
     OutputTarget target_;
     QTemporaryFile temp_;

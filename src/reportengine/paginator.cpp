@@ -408,7 +408,8 @@ struct Paginator::Impl {
             for (std::size_t j = 0; j < entries.size(); ++j) {
                 const Item& other = *entries[j].item;
                 if (j == i || !other.visible) continue;
-                const bool stretches = other.kind() == Item::Kind::Line || other.kind() == Item::Kind::Shape;
+                const bool stretches =
+                    other.kind() == Item::Kind::Line || other.kind() == Item::Kind::Shape;
                 if (other.frame.top >= bottom - kEpsilon)
                     shifts[j].dy = std::max(shifts[j].dy, grows[i]);
                 else if (stretches && other.frame.bottom() > bottom + kEpsilon)
@@ -535,7 +536,8 @@ struct Paginator::Impl {
 
     // `shifts`: how each entry moves and stretches (see growth()); empty for none.
     void emit_entries(const std::vector<Entry>& entries, const Cursor& c, double x0, double y0_band,
-                      double declared_height, double actual_height, const std::vector<Shift>& shifts = {}) {
+                      double declared_height, double actual_height,
+                      const std::vector<Shift>& shifts = {}) {
         for (std::size_t k = 0; k < entries.size(); ++k) {
             const Entry& e = entries[k];
             Item* item = e.item;

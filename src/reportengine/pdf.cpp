@@ -50,7 +50,8 @@ class PdfDocument {
             native_->add_page(page);
         } else if (!painter_) {
             painter_ = std::make_unique<QPainter>();
-            if (!painter_->begin(writer_.get())) throw std::runtime_error("não foi possível iniciar o PDF");
+            if (!painter_->begin(writer_.get()))
+                throw std::runtime_error("não foi possível iniciar o PDF");
             page_painter_ = std::make_unique<PagePainter>(*painter_);
             page_painter_->paint(page);
         } else {

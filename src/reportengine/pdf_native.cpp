@@ -11,11 +11,11 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
-#include <system_error>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "reportengine/layout.h"
@@ -41,7 +41,8 @@ void number(QByteArray& out, double v) {
         if (decimals) {
             int digits = 3;
             while (decimals % 10 == 0) decimals /= 10, --digits;
-            for (int i = 0; i < digits; ++i, decimals /= 10) *--p = static_cast<char>('0' + decimals % 10);
+            for (int i = 0; i < digits; ++i, decimals /= 10)
+                *--p = static_cast<char>('0' + decimals % 10);
             *--p = '.';
         }
         do *--p = static_cast<char>('0' + n % 10), n /= 10;
@@ -75,7 +76,8 @@ void colour(QByteArray& out, const QColor& c, const char* op) {
 // Appends four hexadecimal digits.
 void hex4(QByteArray& out, unsigned v) {
     static const char digits[] = "0123456789ABCDEF";
-    const char four[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
+    const char four[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15],
+                          digits[v & 15]};
     out.append(four, 4);
 }
 
@@ -190,7 +192,8 @@ class NativePdfWriter::Compressor {
             std::exception_ptr error;
             try {
                 result = qCompress(data, 1);
-                if (result.size() <= 4) throw std::runtime_error("não foi possível compactar uma página do PDF");
+                if (result.size() <= 4)
+                    throw std::runtime_error("não foi possível compactar uma página do PDF");
                 result = result.mid(4);  // the zlib stream without Qt's length prefix
             } catch (...) {
                 error = std::current_exception();
@@ -233,7 +236,8 @@ void NativePdfWriter::write_pending(std::size_t max_waiting) {
         if (pending_.size() - written <= max_waiting) break;
         const QByteArray body = compressor_->take(p.job);
         begin_object(p.content);
-        write("<< /Length " + QByteArray::number(body.size()) + " /Filter /FlateDecode >>\nstream\n");
+        write("<< /Length " + QByteArray::number(body.size()) +
+              " /Filter /FlateDecode >>\nstream\n");
         write(body);
         write("\nendstream\nendobj\n");
         begin_object(p.page_object);
@@ -244,7 +248,8 @@ void NativePdfWriter::write_pending(std::size_t max_waiting) {
 
 void NativePdfWriter::write(const QByteArray& bytes) {
     if (out_.write(bytes) != bytes.size())
-        throw std::runtime_error("não foi possível gravar o PDF: " + out_.errorString().toStdString());
+        throw std::runtime_error("não foi possível gravar o PDF: " +
+                                 out_.errorString().toStdString());
     position_ += bytes.size();
 }
 
@@ -273,7 +278,9 @@ NativePdfWriter::Font& NativePdfWriter::font(const FontSpec& spec) {
     if (it != fonts_.end()) return *it->second;
     auto f = std::make_unique<Font>();
     const std::string path = font_file(spec.family, spec.bold, spec.italic);
-    if (path.empty()) throw std::runtime_error("nenhum arquivo de fonte para " + spec.family.toStdString() + " (instale o pacote fonts-liberation2)");
+    if (path.empty())
+        throw std::runtime_error("nenhum arquivo de fonte para " + spec.family.toStdString() +
+                                 " (instale o pacote fonts-liberation2)");
     f->blob = hb_blob_create_from_file_or_fail(path.c_str());
     if (!f->blob) throw std::runtime_error("não foi possível ler o arquivo de fonte " + path);
     f->face = hb_face_create(f->blob, 0);
@@ -429,7 +436,8 @@ void NativePdfWriter::write_font(Font& f) {
     hb_face_t* subset = hb_subset_or_fail(f.face, input);
     hb_subset_input_destroy(input);
     if (!subset)
-        throw std::runtime_error("não foi possível incorporar a fonte " + f.postscript_name.toStdString());
+        throw std::runtime_error("não foi possível incorporar a fonte " +
+                                 f.postscript_name.toStdString());
     hb_blob_t* blob = hb_face_reference_blob(subset);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);

@@ -2,9 +2,9 @@
 // Private to the engine: a PDF writer that turns the page model straight into PDF objects. Text
 // becomes glyph runs of the font files that fontconfig finds for the families (TrueType), embedded
 // at the end as subsets made by HarfBuzz with their glyph numbers kept, so each page's content is
-// written and forgotten soon after the page is done (at most nine pages wait for compression). Text widths come from the same files'
-// advance widths. UI thread only (page contents are compressed on a worker thread of the
-// writer's own, and written in page order).
+// written and forgotten soon after the page is done (at most nine pages wait for compression). Text
+// widths come from the same files' advance widths. UI thread only (page contents are compressed on
+// a worker thread of the writer's own, and written in page order).
 
 #include <QByteArray>
 #include <QIODevice>

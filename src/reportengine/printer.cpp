@@ -32,8 +32,10 @@ void apply_page_setup(const PageSetup& setup, QPrinter& printer) {
 std::string cannot_print_message(const QPrinter& printer) {
     if (printer.outputFormat() == QPrinter::NativeFormat || printer.outputFileName().isEmpty()) {
         if (QPrinterInfo::availablePrinters().isEmpty())
-            return "Nenhuma impressora disponível. Instale ou configure uma impressora no sistema e tente de novo.";
-        return "Não foi possível iniciar a impressão na impressora \"" + printer.printerName().toStdString() +
+            return "Nenhuma impressora disponível. Instale ou configure uma impressora no sistema "
+                   "e tente de novo.";
+        return "Não foi possível iniciar a impressão na impressora \"" +
+               printer.printerName().toStdString() +
                "\". Verifique se ela está ligada e configurada e tente de novo.";
     }
     return "Não foi possível gravar a impressão em \"" + printer.outputFileName().toStdString() +

@@ -1,10 +1,10 @@
 #include "reportengine/text_metrics.h"
 
 #include <QFont>
-#include <cmath>
 #include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -105,7 +105,8 @@ FontSpec fit_font(const FontSpec& font, const QString& text, double width_mm, do
     FontSpec fitted = font;
     const double floor_pt = std::min(min_size_pt, font.size_pt);
     // Widths scale with the size, nearly: start from the proportional size and step down.
-    double size = std::min(std::floor(font.size_pt * width_mm / width * 4) / 4, font.size_pt - 0.25);
+    double size =
+        std::min(std::floor(font.size_pt * width_mm / width * 4) / 4, font.size_pt - 0.25);
     for (;; size -= 0.25) {
         if (size <= floor_pt) {
             fitted.size_pt = floor_pt;
@@ -123,7 +124,8 @@ bool clearly_fits(const FontSpec& font, const QString& text, double width_mm) {
     auto& advances = metrics().latin1[&fm];
     if (advances.empty()) {
         advances.resize(256);
-        for (int c = 0; c < 256; ++c) advances[static_cast<std::size_t>(c)] = fm.horizontalAdvance(QChar(c));
+        for (int c = 0; c < 256; ++c)
+            advances[static_cast<std::size_t>(c)] = fm.horizontalAdvance(QChar(c));
     }
     double sum = 0;
     for (QChar c : text) {

@@ -56,7 +56,8 @@ const std::vector<reportengine::Field>& MemTablePipeline::fields() const {
     if (fields_generation_ != table_->generation()) {
         if (declared_) {
             columns_.clear();
-            for (const reportengine::Field& f : fields_) columns_.push_back(table_->field_index(f.name));
+            for (const reportengine::Field& f : fields_)
+                columns_.push_back(table_->field_index(f.name));
         } else {
             fields_.clear();
             for (int i = 0; i < table_->field_count(); ++i)

@@ -17,7 +17,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-
 #include <stdexcept>
 
 #include "session/U_Global_Library.h"
@@ -493,13 +492,15 @@ CaseRadios build_case_radios(QWidget* parent, QBoxLayout* into) {
 void follow_grid_row(QTableView* grid, db::MemTable& table) {
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                      [&table](const QModelIndex& current) {
-                         if (current.isValid() && table.active() && current.row() < table.record_count() &&
+                         if (current.isValid() && table.active() &&
+                             current.row() < table.record_count() &&
                              table.record_no() != current.row() + 1)
                              table.move_to(current.row() + 1);
                      });
 }
 
-QVBoxLayout* begin_search_dialog(QWidget* dialog, const char* name, int width, int height, QObject* owner) {
+QVBoxLayout* begin_search_dialog(QWidget* dialog, const char* name, int width, int height,
+                                 QObject* owner) {
     if (!session::Global_Library)
         throw std::runtime_error("the search dialog needs the session module's connection");
     dialog->setObjectName(name);

@@ -232,7 +232,8 @@ void follow_grid_row(QTableView* grid, db::MemTable& table);
 // std::runtime_error otherwise), names the window, titles it "Pesquisa ", sizes it, gives it the
 // 8-point "MS Sans Serif" font, has it deleted with `owner` (see own_by), and returns its
 // top-to-bottom layout without margins.
-QVBoxLayout* begin_search_dialog(QWidget* dialog, const char* name, int width, int height, QObject* owner);
+QVBoxLayout* begin_search_dialog(QWidget* dialog, const char* name, int width, int height,
+                                 QObject* owner);
 
 // Deletes `dialog` together with `owner` (the application object): a child of the owner that
 // deletes the dialog when it goes. Deleting the dialog first deletes that child too.

@@ -24,7 +24,8 @@ TGlobal_Library::TGlobal_Library(QObject* owner) : QObject(owner) {
     configure_main_connection(DBXConnection);
     DBXConnection.set_after_connect([this](db::Connection& c) { DBXConnectionAfterConnect(c); });
     SQLconectionThreads.set_auto_reconnect(true);
-    SQLconectionThreads.set_before_connect([this](db::Connection& c) { SQLconectionThreadsBeforeConnect(c); });
+    SQLconectionThreads.set_before_connect(
+        [this](db::Connection& c) { SQLconectionThreadsBeforeConnect(c); });
     FormCreate();
 }
 
@@ -71,7 +72,8 @@ void TGlobal_Library::SaveLog(const std::string& msg, const std::string& Nome) {
     const core::CivilDateTime c = core::to_civil(now);
     char day[16];
     std::snprintf(day, sizeof day, "%02d%02d%02d", c.year % 100, c.month, c.day);
-    const std::string file = folder + (Nome.empty() ? std::string("Notificacoes_") : Nome) + day + ".txt";
+    const std::string file =
+        folder + (Nome.empty() ? std::string("Notificacoes_") : Nome) + day + ".txt";
 
     std::string text;
     if (msg.find("INICIO") != std::string::npos) {
@@ -81,8 +83,9 @@ void TGlobal_Library::SaveLog(const std::string& msg, const std::string& Nome) {
     } else {
         const core::FormatSettings& fs_ = core::format_settings();
         char stamp[64];
-        std::snprintf(stamp, sizeof stamp, "%02d%c%02d%c%04d %02d%c%02d%c%02d", c.day, fs_.date_separator, c.month,
-                      fs_.date_separator, c.year, c.hour, fs_.time_separator, c.minute, fs_.time_separator, c.second);
+        std::snprintf(stamp, sizeof stamp, "%02d%c%02d%c%04d %02d%c%02d%c%02d", c.day,
+                      fs_.date_separator, c.month, fs_.date_separator, c.year, c.hour,
+                      fs_.time_separator, c.minute, fs_.time_separator, c.second);
         text = std::string(stamp) + " - " + msg + "\r\n";
     }
 

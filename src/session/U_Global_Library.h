@@ -17,7 +17,7 @@ namespace shipmap::session {
 inline constexpr const char* kOracleDriverId = "Ora";  // the production backend
 
 class TGlobal_Library : public QObject {
-public:
+  public:
     // Builds the module as stored: both connections configured and closed, handlers bound, then
     // FormCreate. `owner` (may be null) deletes it with itself.
     explicit TGlobal_Library(QObject* owner);
@@ -35,8 +35,8 @@ public:
     void FormCreate();
     // Runs on every new physical connection of DBXConnection: enables the application role,
     // sets the language settings, selects the company that SetEmpresa selected last, else the
-    // company of "DEFAULT COMPANY" (0 when missing, empty or not a number). Each statement runs only when the one before succeeded; errors
-    // propagate.
+    // company of "DEFAULT COMPANY" (0 when missing, empty or not a number). Each statement runs
+    // only when the one before succeeded; errors propagate.
     void DBXConnectionAfterConnect(db::Connection& sender);
     // Replaces the second connection's settings with a copy of the main one's (driver too) and
     // sets "EnableBCD" to "False".
@@ -55,7 +55,7 @@ public:
     // throws std::runtime_error.
     void SaveLog(const std::string& msg, const std::string& Nome);
 
-private:
+  private:
     std::optional<double> selected_company_;
 };
 

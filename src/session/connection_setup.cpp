@@ -3,11 +3,11 @@
 #include <charconv>
 #include <string>
 
+#include "core/deployment.h"
 #include "core/format_settings.h"
 #include "core/text.h"
 #include "db/error.h"
 #include "db/query.h"
-#include "core/deployment.h"
 
 namespace shipmap::session {
 
@@ -37,8 +37,11 @@ void after_connect_main(db::Connection& connection, std::optional<double> select
     // character of the setting can change the statement; the text is dropped right after.
     const std::string password = core::role_password_setting();
     if (password.find_first_of("\"\r\n") != std::string::npos)
-        throw db::Error(0, "A senha configurada para a função TELVA_USER (SHIPMAP_ROLE_PASSWORD ou role_password=) "
-                           "contém um caractere que uma senha de função não pode conter (aspas duplas ou quebra de linha).");
+        throw db::Error(0,
+                        "A senha configurada para a função TELVA_USER (SHIPMAP_ROLE_PASSWORD ou "
+                        "role_password=) "
+                        "contém um caractere que uma senha de função não pode conter (aspas duplas "
+                        "ou quebra de linha).");
     q.set_sql("SET ROLE TELVA_USER IDENTIFIED BY \"" + password + "\"");
     try {
         q.execute();

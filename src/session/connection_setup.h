@@ -23,7 +23,8 @@ namespace shipmap::session {
 inline constexpr std::string_view kDefaultCompanySetting = "DEFAULT COMPANY";
 
 void configure_main_connection(db::Connection& connection);
-void after_connect_main(db::Connection& connection, std::optional<double> selected_company = std::nullopt);
+void after_connect_main(db::Connection& connection,
+                        std::optional<double> selected_company = std::nullopt);
 
 // "DEFAULT COMPANY" read as a decimal number with the process-wide decimal separator; 0 when
 // the setting is missing, empty or not a number.

@@ -23,7 +23,8 @@ std::unique_ptr<QImage> LogotipoEmpresa() {
         if (logo.is_null()) return nullptr;
         const std::string& bytes = logo.is_blob() ? logo.as_blob().data : logo.as_text();
         auto image = std::make_unique<QImage>();
-        if (!image->loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP"))
+        if (!image->loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                 static_cast<int>(bytes.size()), "BMP"))
             return nullptr;
         return image;
     } catch (...) {
@@ -31,16 +32,21 @@ std::unique_ptr<QImage> LogotipoEmpresa() {
     }
 }
 
-db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo, const std::string& campo_chave,
-                          const std::string& condicao, const db::Value& valor) {
+db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo,
+                          const std::string& campo_chave, const std::string& condicao,
+                          const db::Value& valor) {
     db::Query q(main_connection());
     q.add_line("SELECT " + campo + " FROM " + tabela + " WHERE " + campo_chave + " = :1");
     if (!condicao.empty()) q.add_line("AND (" + condicao + ")");
     db::Param& p = q.param("1");
-    if (valor.is_null()) p.set_null(db::FieldType::Text);
-    else if (valor.is_integer() || valor.is_float()) p.set_float(valor.as_float());
-    else if (valor.is_datetime()) p.set_datetime(valor.as_datetime());
-    else p.set_text(valor.as_text());
+    if (valor.is_null())
+        p.set_null(db::FieldType::Text);
+    else if (valor.is_integer() || valor.is_float())
+        p.set_float(valor.as_float());
+    else if (valor.is_datetime())
+        p.set_datetime(valor.as_datetime());
+    else
+        p.set_text(valor.as_text());
     q.open();
     if (q.eof()) return db::Value();
     const db::Value v = q.value(0);
@@ -49,9 +55,11 @@ db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo, c
     return db::Value(db::text_form(v, q.fields()[0].spec.type));
 }
 
-void SubstituiMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituicao) {
+void SubstituiMarcadorSQL(db::Query& query, const std::string& marcador,
+                          const std::string& substituicao) {
     const int count = query.line_count();
-    for (int i = 0; i < count; ++i) query.set_line(i, SubstituiTexto(query.line(i), marcador, substituicao));
+    for (int i = 0; i < count; ++i)
+        query.set_line(i, SubstituiTexto(query.line(i), marcador, substituicao));
 }
 
 core::DateTime DataHoraServidor() {
@@ -63,7 +71,8 @@ core::DateTime DataHoraServidor() {
     return value;
 }
 
-std::string SubstituiTexto(const std::string& texto, const std::string& padrao, const std::string& substituicao) {
+std::string SubstituiTexto(const std::string& texto, const std::string& padrao,
+                           const std::string& substituicao) {
     if (padrao.empty()) return texto;
     std::string result;
     std::size_t from = 0;

@@ -23,19 +23,22 @@ std::unique_ptr<QImage> LogotipoEmpresa();
 // Returns the first row's first column in its text form (a NULL value as an empty text), or
 // NULL when there is no row.
 // Names are placed into the text unchanged: callers pass fixed names only. Errors propagate.
-db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo, const std::string& campo_chave,
-                          const std::string& condicao, const db::Value& valor);
+db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo,
+                          const std::string& campo_chave, const std::string& condicao,
+                          const db::Value& valor);
 
 // Replaces `marcador` by `substituicao` in every line of the query's text, line by line (a
 // marker split over two lines is not found). Parameters still named keep their values; those the
 // replacement adds are new and unbound.
-void SubstituiMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituicao);
+void SubstituiMarcadorSQL(db::Query& query, const std::string& marcador,
+                          const std::string& substituicao);
 
 // The database server's clock (SYSDATE, whole seconds). Errors propagate.
 core::DateTime DataHoraServidor();
 
 // Every occurrence of `padrao` in `texto`, left to right and without overlap, replaced by
 // `substituicao`; replaced text is never searched again; an empty pattern is never found.
-std::string SubstituiTexto(const std::string& texto, const std::string& padrao, const std::string& substituicao);
+std::string SubstituiTexto(const std::string& texto, const std::string& padrao,
+                           const std::string& substituicao);
 
 }  // namespace shipmap::session

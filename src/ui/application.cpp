@@ -1,14 +1,14 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
-#include <QGuiApplication>
 #include <QString>
+#include <QTranslator>
+#include <QWidget>
 #include <cstdlib>
 
 namespace shipmap::ui {
@@ -20,7 +20,7 @@ bool g_display_missing = false;
 // A child of the application object standing for a top-level window it owns (a window cannot
 // have a plain object as its Qt parent).
 class WindowHolder : public QObject {
-public:
+  public:
     WindowHolder(QWidget* window, QObject* owner) : QObject(owner), window_(window) {
         // The window went first: the holder has nothing left to stand for.
         QObject::connect(window, &QObject::destroyed, this, [this] {
@@ -36,7 +36,7 @@ public:
         }
     }
 
-private:
+  private:
     QPointer<QWidget> window_;
 };
 
@@ -85,7 +85,8 @@ void Application::ensure_gui() {
     else if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
         platforms = "xcb";
     const bool wants_display = !platforms.isEmpty() && !platforms.split(';').contains("offscreen");
-    if (!platforms.split(';').contains("offscreen")) platforms += platforms.isEmpty() ? "offscreen" : ";offscreen";
+    if (!platforms.split(';').contains("offscreen"))
+        platforms += platforms.isEmpty() ? "offscreen" : ";offscreen";
     static QByteArray arg0 = "shipmap", option = "-platform", value;
     value = platforms.toLocal8Bit();
     static int argc = 3;

@@ -13,7 +13,7 @@ class QWidget;
 namespace shipmap::ui {
 
 class Application {
-public:
+  public:
     // Makes the application object; idempotent.
     static void create();
     // Deletes every object it owns (children of owner(), newest first), then the Qt application

@@ -20,7 +20,9 @@ void QtMessageService::show(MessageKind kind, const QString& text, QWidget* pare
     box.exec();
 }
 
-void RecordingMessageService::show(MessageKind kind, const QString& text, QWidget*) { shown.emplace_back(kind, text); }
+void RecordingMessageService::show(MessageKind kind, const QString& text, QWidget*) {
+    shown.emplace_back(kind, text);
+}
 
 MessageService& messages() {
     static QtMessageService qt_service;
@@ -29,8 +31,12 @@ MessageService& messages() {
 
 void set_message_service(MessageService* service) { g_service = service; }
 
-void ShowWarning(const QString& text, QWidget* parent) { messages().show(MessageKind::Warning, text, parent); }
-void ShowError(const QString& text, QWidget* parent) { messages().show(MessageKind::Error, text, parent); }
+void ShowWarning(const QString& text, QWidget* parent) {
+    messages().show(MessageKind::Warning, text, parent);
+}
+void ShowError(const QString& text, QWidget* parent) {
+    messages().show(MessageKind::Error, text, parent);
+}
 void ShowInformation(const QString& text, QWidget* parent) {
     messages().show(MessageKind::Information, text, parent);
 }

@@ -20,7 +20,7 @@ namespace shipmap::ui {
 enum class MessageKind { Warning, Error, Information };
 
 class MessageService {
-public:
+  public:
     virtual ~MessageService() = default;
     // A modal box with one OK button; `text` is shown exactly as given (trailing blanks kept).
     virtual void show(MessageKind kind, const QString& text, QWidget* parent) = 0;
@@ -28,13 +28,13 @@ public:
 
 // Qt message boxes.
 class QtMessageService : public MessageService {
-public:
+  public:
     void show(MessageKind kind, const QString& text, QWidget* parent) override;
 };
 
 // Keeps every message instead of showing it.
 class RecordingMessageService : public MessageService {
-public:
+  public:
     void show(MessageKind kind, const QString& text, QWidget* parent) override;
     std::vector<std::pair<MessageKind, QString>> shown;
 };
@@ -78,7 +78,7 @@ bool run_handler(QWidget* parent, Handler&& handler) {
 
 // The wait cursor while the object lives; restored on every way out of the scope.
 class BusyCursor {
-public:
+  public:
     BusyCursor();
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;

@@ -10,7 +10,7 @@ namespace shipmap::db {
 namespace {
 
 class ConnectionTest : public ::testing::Test {
-protected:
+  protected:
     ConnectionTest() : db("CREATE TABLE T (ID INTEGER); INSERT INTO T VALUES (1), (2);") {
         connection.set_driver(std::make_shared<sqlite::SqliteDriver>());
         connection.params().set(kDatabase, db.path());

@@ -9,11 +9,12 @@ namespace shipmap::db {
 namespace {
 
 class MemTableTest : public ::testing::Test {
-protected:
+  protected:
     MemTableTest()
         : db("CREATE TABLE T (COD NUMBER(2), QTD NUMBER(4), SEQ NUMBER(8), BIG NUMBER(12),"
              " PESO NUMBER(12,3), NOME VARCHAR2(10), DIA DATE, FOTO BLOB);"
-             "INSERT INTO T VALUES (1, 1000, 100000, 123456789012, 10.5, 'um', '2025-01-02 03:04:05', x'00ff');"
+             "INSERT INTO T VALUES (1, 1000, 100000, 123456789012, 10.5, 'um', '2025-01-02 "
+             "03:04:05', x'00ff');"
              "INSERT INTO T VALUES (-2, -1000, NULL, NULL, NULL, NULL, NULL, NULL);"
              "INSERT INTO T VALUES (3, 3, 3, 3, 0.25, 'três', '2025-01-03 00:00:00', x'');") {
         connection.set_driver(std::make_shared<sqlite::SqliteDriver>());
@@ -34,10 +35,11 @@ TEST_F(MemTableTest, CopiesEveryRowWithTypedFields) {
     MemTable t;
     load(t, "SELECT * FROM T ORDER BY COD");
     ASSERT_EQ(t.record_count(), 3);
-    const FieldType expected[] = {FieldType::Int8,  FieldType::Int16, FieldType::Int32,
-                                  FieldType::Int64, FieldType::Float, FieldType::Text,
+    const FieldType expected[] = {FieldType::Int8,     FieldType::Int16, FieldType::Int32,
+                                  FieldType::Int64,    FieldType::Float, FieldType::Text,
                                   FieldType::DateTime, FieldType::Blob};
-    for (int i = 0; i < t.field_count(); ++i) EXPECT_EQ(t.field(i).spec.type, expected[i]) << t.field(i).name;
+    for (int i = 0; i < t.field_count(); ++i)
+        EXPECT_EQ(t.field(i).spec.type, expected[i]) << t.field(i).name;
     EXPECT_EQ(t.field(5).spec.size, 10);
 
     EXPECT_EQ(t.value("cod").as_int(), -2);  // ordered by COD
@@ -96,8 +98,9 @@ TEST_F(MemTableTest, EmptyResultKeepsFieldsAndHasNoRow) {
 
 TEST_F(MemTableTest, UntypedExpressionsAreTypedFromTheirValues) {
     MemTable t;
-    load(t, "SELECT COUNT(*) AS N, SUM(PESO) AS S, MAX(NOME) || '!' AS X, NULL AS Z,"
-            " CASE WHEN COD > 0 THEN 1 ELSE 'x' END AS MIX FROM T GROUP BY COD ORDER BY COD");
+    load(t,
+         "SELECT COUNT(*) AS N, SUM(PESO) AS S, MAX(NOME) || '!' AS X, NULL AS Z,"
+         " CASE WHEN COD > 0 THEN 1 ELSE 'x' END AS MIX FROM T GROUP BY COD ORDER BY COD");
     EXPECT_EQ(t.field(0).spec.type, FieldType::Int64);
     EXPECT_EQ(t.field(1).spec.type, FieldType::Float);
     EXPECT_EQ(t.field(2).spec, (FieldSpec{FieldType::Text, 6}));  // "três!" is 6 bytes
@@ -142,12 +145,14 @@ TEST_F(MemTableTest, StorageStaysCloseToTheDataItHolds) {
     Query fill(connection);
     fill.set_sql(
         "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 5000)"
-        " INSERT INTO T SELECT I % 90, I % 9000, I, I * 1000, I / 7.0, 'nome ' || I, '2025-01-02 03:04:05', NULL FROM N");
+        " INSERT INTO T SELECT I % 90, I % 9000, I, I * 1000, I / 7.0, 'nome ' || I, '2025-01-02 "
+        "03:04:05', NULL FROM N");
     fill.execute();
     MemTable t;
     load(t, "SELECT * FROM T");
     ASSERT_EQ(t.record_count(), 5003);
-    const double ratio = static_cast<double>(t.memory_bytes()) / static_cast<double>(t.data_bytes());
+    const double ratio =
+        static_cast<double>(t.memory_bytes()) / static_cast<double>(t.data_bytes());
     EXPECT_LT(ratio, 2.0);
 }
 

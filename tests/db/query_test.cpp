@@ -21,14 +21,15 @@ TEST(SqlParams, FindsNamesOutsideQuotesAndComments) {
         {"/* :NO\n :NEITHER */ select :YES from dual", {"YES"}},
         {"begin x := :val; end;", {"val"}},
         {"select a::text, : from t", {}},
-        {"AND R.DATA_ABATE BETWEEN :DATA_ABATE_INICIAL AND :DATA_ABATE_FINAL", {"DATA_ABATE_INICIAL", "DATA_ABATE_FINAL"}},
+        {"AND R.DATA_ABATE BETWEEN :DATA_ABATE_INICIAL AND :DATA_ABATE_FINAL",
+         {"DATA_ABATE_INICIAL", "DATA_ABATE_FINAL"}},
         {"where a = 'unterminated :X", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(find_parameter_names(c.sql), c.names) << c.sql;
 }
 
 class QueryParams : public ::testing::Test {
-protected:
+  protected:
     Connection connection;  // never opened: these tests only edit the text
 };
 
@@ -69,9 +70,10 @@ TEST_F(QueryParams, TextIsKeptLineByLine) {
 }
 
 class QueryOnSqlite : public ::testing::Test {
-protected:
+  protected:
     QueryOnSqlite()
-        : db("CREATE TABLE T (ID NUMBER(9), NOME VARCHAR2(20), PESO NUMBER(12,3), DIA DATE, FOTO BLOB);"
+        : db("CREATE TABLE T (ID NUMBER(9), NOME VARCHAR2(20), PESO NUMBER(12,3), DIA DATE, FOTO "
+             "BLOB);"
              "INSERT INTO T VALUES (1, 'um', 1.5, '2025-03-12 10:00:00', x'424d');"
              "INSERT INTO T VALUES (2, NULL, NULL, NULL, NULL);") {
         connection.set_driver(std::make_shared<sqlite::SqliteDriver>());
@@ -84,7 +86,9 @@ protected:
 
 TEST_F(QueryOnSqlite, BindsEachTypeAndReadsTypedFields) {
     Query q(connection);
-    q.set_sql("SELECT ID, NOME, PESO, DIA, FOTO, :N + 1 AS EXPR FROM T WHERE ID = :ID OR DIA = :D OR NOME = :S");
+    q.set_sql(
+        "SELECT ID, NOME, PESO, DIA, FOTO, :N + 1 AS EXPR FROM T WHERE ID = :ID OR DIA = :D OR "
+        "NOME = :S");
     q.param("ID").set_float(1);
     q.param("D").set_datetime(*core::parse_iso_datetime("2030-01-01"));
     q.param("S").set_null(FieldType::Text);

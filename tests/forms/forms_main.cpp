@@ -1,7 +1,8 @@
 // Widget tests need one QApplication for the whole program.
 
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
     // Test discovery runs the program outside CTest's environment: stay headless there too.

@@ -1,18 +1,17 @@
 // The base form: Enter as Tab and the provider flags of dataset fields.
 
-#include "forms/C_Global_Form7.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
-#include <gtest/gtest.h>
-
-#include "support/show_window.h"
 
 #include "db/error.h"
+#include "forms/C_Global_Form7.h"
 #include "support/screenshot.h"
+#include "support/show_window.h"
 
 namespace shipmap::forms {
 namespace {
@@ -23,14 +22,14 @@ TEST(GlobalForm, LayoutAsStored) {
     EXPECT_FALSE(testing::save_screenshot(form, "global_form").isEmpty());
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("<Inserir um Título>"));
     EXPECT_EQ(form.size(), QSize(615, 335));
-    for (const char* name : {"Panel_ToolBar", "Bevel_Panel", "Panel_TopToolBar", "ToolBar1", "Template_Separator1",
-                             "Panel_Separator_1"})
+    for (const char* name : {"Panel_ToolBar", "Bevel_Panel", "Panel_TopToolBar", "ToolBar1",
+                             "Template_Separator1", "Panel_Separator_1"})
         EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_EQ(form.Panel_ToolBar->height(), 37);
 }
 
 class EnterKey : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         first = new QLineEdit(&form);
         first->setGeometry(10, 50, 100, 20);
@@ -68,9 +67,11 @@ TEST_F(EnterKey, InAGridMovesToTheNextColumnAndWrapsFromTheLast) {
 }
 
 class ProviderFlags : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        table.define({{"A", {db::FieldType::Int32, 0}}, {"B", {db::FieldType::Text, 10}}, {"C", {db::FieldType::Float, 0}}});
+        table.define({{"A", {db::FieldType::Int32, 0}},
+                      {"B", {db::FieldType::Text, 10}},
+                      {"C", {db::FieldType::Float, 0}}});
         for (int i = 0; i < table.field_count(); ++i) table.field(i).required = true;
     }
     unsigned flags(int i) { return table.field(i).provider_flags; }
@@ -88,7 +89,7 @@ TEST_F(ProviderFlags, SetFlagKeyMarksKeysExactlyAndTakesInWhereFromTheRest) {
     other.define({{"A", {db::FieldType::Int32, 0}}});
     form.SetFlagKey(other, {"a"});  // case counts: no key
     EXPECT_EQ(other.field(0).provider_flags, db::kInUpdate);
-    form.SetFlagKey(other, {});     // nothing changes
+    form.SetFlagKey(other, {});  // nothing changes
     EXPECT_EQ(other.field(0).provider_flags, db::kInUpdate);
 }
 

@@ -2,26 +2,25 @@
 
 #include "forms/NumEdit.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 
-#include "support/show_window.h"
-
 #include "core/format_settings.h"
+#include "support/show_window.h"
 #include "ui/messages.h"
 
 namespace shipmap::forms {
 namespace {
 
 class NumEditTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved = core::format_settings();
         core::format_settings().decimal_separator = ',';
@@ -57,9 +56,9 @@ TEST_F(NumEditTest, TypingFollowsTheBoxRules) {
         const char* text;
         int caret;
         Qt::Key key;
-        char ch;              // the character typed (0 for a key without one)
+        char ch;  // the character typed (0 for a key without one)
         const char* expected;
-        int expected_caret;   // -1: not checked
+        int expected_caret;  // -1: not checked
         int beeps;
     } cases[] = {
         {"a decimal replaces the last one", 2, "12,34", 4, Qt::Key_5, '5', "12,35", 5, 0},
@@ -70,11 +69,13 @@ TEST_F(NumEditTest, TypingFollowsTheBoxRules) {
         {"comma types the decimal separator", 2, "12", 2, Qt::Key_Comma, ',', "12,", 3, 0},
         {"separator refused with no decimals", 0, "12", 2, Qt::Key_Comma, ',', "12", 2, 1},
         {"separator jumps to the decimals", 2, "12,34", 1, Qt::Key_Comma, ',', "12,34", 3, 0},
-        {"separator cuts extra digits after the caret", 1, "1234", 1, Qt::Key_Comma, ',', "1,2", 2, 0},
+        {"separator cuts extra digits after the caret", 1, "1234", 1, Qt::Key_Comma, ',', "1,2", 2,
+         0},
         {"minus makes a positive value negative", 2, "12", 1, Qt::Key_Minus, '-', "-12", 2, 0},
         {"minus makes a negative value positive", 2, "-12", 2, Qt::Key_Minus, '-', "12", 1, 0},
         {"minus leaves zero alone", 2, "0", 1, Qt::Key_Minus, '-', "0", 1, 0},
-        {"nothing before the minus sign of a negative value", 2, "-5", 0, Qt::Key_3, '3', "-5", 0, 1},
+        {"nothing before the minus sign of a negative value", 2, "-5", 0, Qt::Key_3, '3', "-5", 0,
+         1},
         {"a letter is refused", 2, "12", 2, Qt::Key_A, 'a', "12", 2, 1},
         {"a digit is typed", 2, "12", 1, Qt::Key_7, '7', "172", 2, 0},
     };
@@ -106,10 +107,12 @@ TEST_F(NumEditTest, ReadsTheValueFromAnyText) {
     struct Case {
         const char* text;
         long double value;
-    } cases[] = {{"1.234,56", 1234.56L}, {",5", 0.5L}, {"-", 0}, {"", 0}, {"-3,5", -3.5L}, {"a1b2", 12}, {"1,2,3", 1.23L}};
+    } cases[] = {{"1.234,56", 1234.56L}, {",5", 0.5L}, {"-", 0},        {"", 0},
+                 {"-3,5", -3.5L},        {"a1b2", 12}, {"1,2,3", 1.23L}};
     for (const Case& c : cases) {
         edit->setText(c.text);
-        EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.value), 1e-9) << c.text;
+        EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.value), 1e-9)
+            << c.text;
     }
 }
 
@@ -119,7 +122,8 @@ TEST_F(NumEditTest, ReadsTheValueFromAnyText) {
 TEST_F(NumEditTest, NumbersFollowTheFormatSettingsWhateverTheCLocale) {
     if (const char* expected = std::getenv("SHIPMAP_TEST_COMMA_LOCALE")) {
         // This run exists to prove the point: the C library really reads numbers with a comma.
-        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the locale " << expected << " is not in effect";
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",")
+            << "the locale " << expected << " is not in effect";
     }
     struct Case {
         char decimal, thousands;
@@ -147,7 +151,8 @@ TEST_F(NumEditTest, NumbersFollowTheFormatSettingsWhateverTheCLocale) {
                     std::pow(10.0, -c.decimals) / 2 + 1e-9)
             << c.plain;
         edit->setText(c.typed);
-        EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.typed_value), 1e-9) << c.typed;
+        EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.typed_value), 1e-9)
+            << c.typed;
     }
 }
 
@@ -203,4 +208,3 @@ TEST_F(NumEditTest, LeavingOutOfRangeKeepsTheFocusAndSkipsTheExitEvent) {
 
 }  // namespace
 }  // namespace shipmap::forms
-

@@ -1,19 +1,18 @@
 // The preview window on a real multi-page report, driven with keys as a user drives it.
 
-#include "forms/U_Preview7.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
-#include "support/show_window.h"
-
+#include "forms/U_Preview7.h"
 #include "reportengine/sample_report.h"
 #include "support/modal_driver.h"
 #include "support/screenshot.h"
+#include "support/show_window.h"
 #include "ui/messages.h"
 
 namespace shipmap::forms {
@@ -22,10 +21,11 @@ namespace {
 using reportengine::PageViewer;
 
 class PreviewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::set_message_service(&recorder);
-        QObject::connect(preview.ppViewer1, &PageViewer::generation_finished, [this] { ++generations; });
+        QObject::connect(preview.ppViewer1, &PageViewer::generation_finished,
+                         [this] { ++generations; });
         preview.ppViewer1->set_report(&sample.report);
         preview.resize(941, 658);
         ASSERT_TRUE(testing::show_active(preview));
@@ -110,7 +110,8 @@ TEST_F(PreviewTest, TypedPageAndItsConversionError) {
     EXPECT_EQ(preview.ppViewer1->page_number(), 3);
     ASSERT_FALSE(recorder.shown.empty());
     EXPECT_EQ(recorder.shown.back().first, ui::MessageKind::Error);
-    EXPECT_TRUE(recorder.shown.back().second.contains(QString::fromUtf8("não é um número de página válido")));
+    EXPECT_TRUE(recorder.shown.back().second.contains(
+        QString::fromUtf8("não é um número de página válido")));
 }
 
 TEST_F(PreviewTest, ZoomEntries) {
@@ -147,7 +148,8 @@ TEST_F(PreviewTest, MenuShortcutsWorkWhereverTheFocusIs) {
         const int beeps = ui::beep_count();
         QTest::keyClick(QApplication::focusWidget(), c.key, Qt::ControlModifier);
         QApplication::processEvents();
-        EXPECT_TRUE(c.expected_focus->hasFocus()) << c.focused->objectName().toStdString() << " Ctrl+" << char(c.key);
+        EXPECT_TRUE(c.expected_focus->hasFocus())
+            << c.focused->objectName().toStdString() << " Ctrl+" << char(c.key);
         EXPECT_EQ(ui::beep_count(), beeps);
     }
     // Esc in the page box closes the window too.

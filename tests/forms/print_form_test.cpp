@@ -1,6 +1,6 @@
 // The print form's command guard, driven through its buttons, menu and shortcuts.
 
-#include "forms/C_Print_Form7.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -8,12 +8,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
-#include "support/show_window.h"
 #include <stdexcept>
 
+#include "forms/C_Print_Form7.h"
 #include "support/screenshot.h"
+#include "support/show_window.h"
 #include "ui/messages.h"
 
 namespace shipmap::forms {
@@ -21,22 +20,22 @@ namespace {
 
 // An edit box whose exit check writes into a log.
 class CheckedEdit : public QLineEdit {
-public:
+  public:
     CheckedEdit(QWidget* parent, std::vector<std::string>& log) : QLineEdit(parent), log_(log) {}
 
-protected:
+  protected:
     void focusOutEvent(QFocusEvent* e) override {
         log_.push_back("exit");
         QLineEdit::focusOutEvent(e);
     }
 
-private:
+  private:
     std::vector<std::string>& log_;
 };
 
 // A report screen binding one handler to both buttons, as the shipping map's screen does.
 class Screen : public TCF_Print_Form7 {
-public:
+  public:
     Screen() {
         edit = new CheckedEdit(this, log);
         edit->setGeometry(10, 60, 100, 20);
@@ -53,7 +52,7 @@ public:
 };
 
 class PrintForm : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::set_message_service(&recorder);
         ASSERT_TRUE(testing::show_active(screen));
@@ -84,8 +83,9 @@ TEST_F(PrintForm, ToolBarButtonsAreNoTabStopsAndEscDoesNotClose) {
         ASSERT_NE(now, nullptr);
         EXPECT_TRUE(now == screen.edit || now == second) << now->objectName().toStdString();
     }
-    for (QWidget* b : {static_cast<QWidget*>(screen.B_Visualiza), static_cast<QWidget*>(screen.B_Imprime),
-                       static_cast<QWidget*>(screen.B_Sair)})
+    for (QWidget* b :
+         {static_cast<QWidget*>(screen.B_Visualiza), static_cast<QWidget*>(screen.B_Imprime),
+          static_cast<QWidget*>(screen.B_Sair)})
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
     // Esc keeps the form and what was typed in it.
     screen.edit->setText("123");

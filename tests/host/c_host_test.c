@@ -30,30 +30,36 @@ int main(int argc, char** argv) {
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     check(lib != NULL, "the library loads", dlerror());
     if (!lib) return 1;
-    void (*dbsync)(int32_t, int32_t, const char*) = (void (*)(int32_t, int32_t, const char*))dlsym(lib, "DBSyncXE");
+    void (*dbsync)(int32_t, int32_t, const char*) =
+        (void (*)(int32_t, int32_t, const char*))dlsym(lib, "DBSyncXE");
     void (*set_empresa)(double) = (void (*)(double))dlsym(lib, "SetEmpresa");
     void (*lib_exit)(void) = (void (*)(void))dlsym(lib, "LibExit");
     int (*code)(void) = (int (*)(void))dlsym(lib, "shipmap_last_error_code");
     const char* (*text)(void) = (const char* (*)(void))dlsym(lib, "shipmap_last_error");
     check(dbsync && set_empresa && lib_exit && code && text, "the entry points are exported", NULL);
-    check(dlsym(lib, "InicializaBiblioteca") == NULL && dlsym(lib, "_ZN7shipmap4host20InicializaBibliotecaEv") == NULL,
+    check(dlsym(lib, "InicializaBiblioteca") == NULL &&
+              dlsym(lib, "_ZN7shipmap4host20InicializaBibliotecaEv") == NULL,
           "nothing else is exported", NULL);
     if (!(dbsync && set_empresa && lib_exit && code && text)) return 1;
     check(code() == 0, "the load succeeded", text());
 
     char settings[2048];
-    snprintf(settings, sizeof settings, "server name=%s\r\nuser name=DEMO\r\npassword=%s\r\n", argv[2], "wrong-c-host-pw");
+    snprintf(settings, sizeof settings, "server name=%s\r\nuser name=DEMO\r\npassword=%s\r\n",
+             argv[2], "wrong-c-host-pw");
     dbsync(7, 9, settings);
     check(code() == 1017, "a wrong password fails the call", text());
-    check(strstr(text(), "wrong-c-host-pw") == NULL, "the error does not show the password", text());
+    check(strstr(text(), "wrong-c-host-pw") == NULL, "the error does not show the password",
+          text());
 
-    snprintf(settings, sizeof settings, "SERVER NAME=%s\nUSER NAME=DEMO\nPASSWORD=%s\nDEFAULT COMPANY=1", argv[2], argv[3]);
+    snprintf(settings, sizeof settings,
+             "SERVER NAME=%s\nUSER NAME=DEMO\nPASSWORD=%s\nDEFAULT COMPANY=1", argv[2], argv[3]);
     dbsync(0, 0, settings);
     check(code() == 0 && text()[0] == '\0', "the right password connects", text());
     set_empresa(2.0);
     check(code() == 0, "SetEmpresa succeeds", text());
     if (no_libexit) {
-        void (*launch)(int32_t, uint8_t) = (void (*)(int32_t, uint8_t))dlsym(lib, "Ex_F_RMapeamentoExpedicaoRazodi");
+        void (*launch)(int32_t, uint8_t) =
+            (void (*)(int32_t, uint8_t))dlsym(lib, "Ex_F_RMapeamentoExpedicaoRazodi");
         check(launch != NULL, "the launch is exported", NULL);
         if (launch) launch(0, 0);
         check(code() == 0, "a modeless screen opens", text());

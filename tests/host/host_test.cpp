@@ -2,23 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "core/format_settings.h"
 #include "db/query.h"
 #include "host/library_state.h"
 #include "host/settings_text.h"
 #include "json_mapping/UMapeamentoDadosParaJSON.h"
 #include "session/U_Global_Library.h"
-#include "core/format_settings.h"
 #include "support/report_in_library.h"
 #include "support/test_plant.h"
 #include "ui/application.h"
-
-#include <QCoreApplication>
-#include <QFile>
 
 namespace shipmap::host {
 namespace {
@@ -29,20 +28,28 @@ TEST(SettingsText, SplitsLinesAndMatchesNamesAsTheHostWritesThem) {
         const char* text;
         HostSettings expected;
     } cases[] = {
-        {"CR LF", "SERVER NAME=plant.db\r\nUSER NAME=demo\r\nPASSWORD=pw\r\nDEFAULT COMPANY=12",
+        {"CR LF",
+         "SERVER NAME=plant.db\r\nUSER NAME=demo\r\nPASSWORD=pw\r\nDEFAULT COMPANY=12",
          {"plant.db", "demo", "pw", "12"}},
         {"LF", "SERVER NAME=a\nUSER NAME=b\nPASSWORD=c\n", {"a", "b", "c", ""}},
         {"CR", "SERVER NAME=a\rUSER NAME=b\rPASSWORD=c", {"a", "b", "c", ""}},
-        {"lower-case names", "server name=a\nuser name=b\npassword=c\ndefault company=3", {"a", "b", "c", "3"}},
-        {"value after the first '=' untrimmed", "PASSWORD= p=w \nSERVER NAME=x", {"x", "", " p=w ", ""}},
-        {"blanks around '=' are part of the name", "SERVER NAME = plant.db\nUSER NAME=u", {"", "u", "", ""}},
+        {"lower-case names",
+         "server name=a\nuser name=b\npassword=c\ndefault company=3",
+         {"a", "b", "c", "3"}},
+        {"value after the first '=' untrimmed",
+         "PASSWORD= p=w \nSERVER NAME=x",
+         {"x", "", " p=w ", ""}},
+        {"blanks around '=' are part of the name",
+         "SERVER NAME = plant.db\nUSER NAME=u",
+         {"", "u", "", ""}},
         {"other lines ignored", "FOO=1\n\nno equals\nDEFAULT COMPANY=", {"", "", "", ""}},
         {"empty text", "", {"", "", "", ""}},
     };
     // A name given twice is refused, whichever spelling and line end: a value holding a line break
     // must not set another setting.
-    for (const char* twice : {"USER NAME=first\nUSER NAME=second", "USER NAME=DEMO\r\nPASSWORD=injected\r\nPASSWORD=pw",
-                              "password=a\rPASSWORD=b", "DEFAULT COMPANY=1\nDEFAULT COMPANY=2"}) {
+    for (const char* twice :
+         {"USER NAME=first\nUSER NAME=second", "USER NAME=DEMO\r\nPASSWORD=injected\r\nPASSWORD=pw",
+          "password=a\rPASSWORD=b", "DEFAULT COMPANY=1\nDEFAULT COMPANY=2"}) {
         try {
             parse_settings_text(twice);
             ADD_FAILURE() << "accepted: " << twice;
@@ -64,8 +71,10 @@ constexpr const char* kUserPassword = "host-user-pw-1";
 constexpr const char* kRolePassword = "HOSTROLEPW7";
 
 class Library : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { plant = new testing::TestPlant(kUserPassword, kRolePassword, 1, 4); }
+  protected:
+    static void SetUpTestSuite() {
+        plant = new testing::TestPlant(kUserPassword, kRolePassword, 1, 4);
+    }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
         setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
@@ -76,7 +85,8 @@ protected:
         unsetenv("SHIPMAP_ROLE_PASSWORD");
     }
     static std::string settings(const std::string& password, const std::string& company_line = "") {
-        return "SERVER NAME=" + plant->path() + "\r\nUSER NAME=DEMO\r\nPASSWORD=" + password + "\r\n" + company_line;
+        return "SERVER NAME=" + plant->path() + "\r\nUSER NAME=DEMO\r\nPASSWORD=" + password +
+               "\r\n" + company_line;
     }
     static std::string company() {
         db::Query q(session::Global_Library->DBXConnection);
@@ -108,7 +118,8 @@ TEST_F(Library, ConnectSelectsTheDefaultCompanyAndSetEmpresaChangesIt) {
     EXPECT_EQ(company(), "2");
     SetEmpresa(3);
     EXPECT_EQ(company(), "3");
-    EXPECT_EQ(session::Global_Library->DBXConnection.params().get("DEFAULT COMPANY"), "2");  // unchanged
+    EXPECT_EQ(session::Global_Library->DBXConnection.params().get("DEFAULT COMPANY"),
+              "2");  // unchanged
 }
 
 TEST_F(Library, TheHostsCompanySurvivesEveryReconnection) {
@@ -132,7 +143,8 @@ TEST_F(Library, TheHostsCompanySurvivesEveryReconnection) {
             const int before = connection.connect_count();
             connection.inject_connection_loss();
             EXPECT_EQ(company(), c.expected) << c.default_company_line << ", loss " << loss;
-            EXPECT_EQ(connection.connect_count(), before + 1) << "the loss must cause a reconnection";
+            EXPECT_EQ(connection.connect_count(), before + 1)
+                << "the loss must cause a reconnection";
         }
     }
     // New connection settings start again from their own default company.
@@ -156,7 +168,8 @@ TEST_F(Library, FailedConnectsLeaveTheConnectionClosedAndNameNoPassword) {
         std::string must_contain;
     } cases[] = {
         {"wrong password", settings("not-the-password"), "nome do usuário/senha inválido"},
-        {"no such server", "SERVER NAME=/nonexistent/plant.db\nUSER NAME=DEMO\nPASSWORD=not-the-password",
+        {"no such server",
+         "SERVER NAME=/nonexistent/plant.db\nUSER NAME=DEMO\nPASSWORD=not-the-password",
          "não é um arquivo de banco de dados da fábrica"},
     };
     for (const Case& c : cases) {
@@ -165,7 +178,8 @@ TEST_F(Library, FailedConnectsLeaveTheConnectionClosedAndNameNoPassword) {
             ADD_FAILURE() << c.name << ": expected an error";
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.must_contain), std::string::npos) << e.what();
-            EXPECT_EQ(std::string(e.what()).find("not-the-password"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("not-the-password"), std::string::npos)
+                << e.what();
         }
         EXPECT_FALSE(session::Global_Library->DBXConnection.connected()) << c.name;
     }

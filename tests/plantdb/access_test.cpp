@@ -1,9 +1,8 @@
 // The embedded plant database checks what the plant's server checks: user and password, the
 // application role and its password, and it keeps the security tables out of reach.
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -27,19 +26,20 @@ constexpr const char* kRolePassword = "ROLESECRET42";
 // A small sample plant whose user DEMO has kUserPassword (and NOROLE too, without the role) and
 // whose role has kRolePassword.
 class PlantFile : public testing::TestPlant {
-public:
+  public:
     PlantFile() : TestPlant(kUserPassword, kRolePassword, 2, 6, {"norole"}) {}
 };
 
 class PlantAccess : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { plant = new PlantFile; }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override { setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1); }
     void TearDown() override { unsetenv("SHIPMAP_ROLE_PASSWORD"); }
 
     // A connection as the library makes it, not yet opened.
-    std::unique_ptr<db::Connection> library_connection(const std::string& user, const std::string& password,
+    std::unique_ptr<db::Connection> library_connection(const std::string& user,
+                                                       const std::string& password,
                                                        const std::string& company = "1") {
         auto c = std::make_unique<db::Connection>(std::make_shared<PlantDriver>());
         session::configure_main_connection(*c);
@@ -50,7 +50,8 @@ protected:
         return c;
     }
     // A connection that only logs in (no role, no session set-up).
-    std::unique_ptr<db::Connection> bare_connection(const std::string& user, const std::string& password) {
+    std::unique_ptr<db::Connection> bare_connection(const std::string& user,
+                                                    const std::string& password) {
         auto c = std::make_unique<db::Connection>(std::make_shared<PlantDriver>());
         c->params().set(db::kDatabase, plant->path());
         c->params().set(db::kUserName, user);
@@ -86,10 +87,12 @@ TEST_F(PlantAccess, LogonNeedsAKnownUserAndItsPassword) {
     struct Case {
         const char* user;
         const char* password;
-    } refused[] = {{"DEMO", "wrong-password"}, {"NOBODY", kUserPassword}, {"DEMO", ""}, {"", kUserPassword}};
+    } refused[] = {
+        {"DEMO", "wrong-password"}, {"NOBODY", kUserPassword}, {"DEMO", ""}, {"", kUserPassword}};
     for (const Case& c : refused) {
         auto conn = bare_connection(c.user, c.password);
-        expect_error([&] { conn->open(); }, 1017, "nome do usuário/senha inválido", c.password[0] ? c.password : "\x01");
+        expect_error([&] { conn->open(); }, 1017, "nome do usuário/senha inválido",
+                     c.password[0] ? c.password : "\x01");
         EXPECT_FALSE(conn->connected());
     }
     auto ok = bare_connection("demo", kUserPassword);  // user names ignore case
@@ -101,13 +104,14 @@ TEST_F(PlantAccess, PlantTablesAndRoutinesStayClosedUntilTheRoleIsEnabled) {
     auto conn = bare_connection("DEMO", kUserPassword);
     expect_error([&] { scalar(*conn, "SELECT COUNT(*) FROM TELVA_PCP.FAMILIA"); }, SQLITE_AUTH,
                  "TELVA_USER", "");
-    expect_error([&] { scalar(*conn, "SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL"); }, SQLITE_ERROR,
-                 "TELVA_USER", "");
+    expect_error([&] { scalar(*conn, "SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL"); },
+                 SQLITE_ERROR, "TELVA_USER", "");
 
     // A wrong role password is refused without showing it.
     db::Query q(*conn);
     q.set_sql("SET ROLE TELVA_USER IDENTIFIED BY WRONGROLEPW");
-    expect_error([&] { q.execute(); }, 1979, "senha ausente ou inválida para a função", "WRONGROLEPW");
+    expect_error([&] { q.execute(); }, 1979, "senha ausente ou inválida para a função",
+                 "WRONGROLEPW");
     q.set_sql(std::string("SET ROLE TELVA_USER IDENTIFIED BY ") + kRolePassword);
     q.execute();
     EXPECT_NE(scalar(*conn, "SELECT COUNT(*) FROM TELVA_PCP.FAMILIA"), "0");
@@ -161,7 +165,8 @@ std::int64_t raw_count(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     std::int64_t n = -1;
     if (stmt && sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
@@ -172,35 +177,57 @@ std::int64_t raw_count(const std::string& file, const std::string& sql) {
 TEST_F(PlantAccess, StoredRoutinesAnswerFromThePlantTables) {
     auto conn = library_connection("DEMO", kUserPassword);
     // Companies the user may see, and one it may not.
-    const auto visible = raw_count(plant->path(), "SELECT MIN(CODIGO_EMPRESA) FROM \"TELVA.USUARIO_EMPRESA\" WHERE USUARIO = 'DEMO'");
-    const auto hidden = raw_count(plant->path(),
+    const auto visible = raw_count(
+        plant->path(),
+        "SELECT MIN(CODIGO_EMPRESA) FROM \"TELVA.USUARIO_EMPRESA\" WHERE USUARIO = 'DEMO'");
+    const auto hidden = raw_count(
+        plant->path(),
         "SELECT MIN(CODIGO_EMPRESA) FROM \"TELVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA NOT IN"
         " (SELECT CODIGO_EMPRESA FROM \"TELVA.USUARIO_EMPRESA\" WHERE USUARIO = 'DEMO')");
     ASSERT_GT(visible, 0);
     ASSERT_GT(hidden, 0);
-    EXPECT_EQ(scalar(*conn, "SELECT TELVA.PERMISSAO_EMPRESA(" + std::to_string(visible) + ") FROM DUAL"), "1");
-    EXPECT_EQ(scalar(*conn, "SELECT TELVA.PERMISSAO_EMPRESA(" + std::to_string(hidden) + ") FROM DUAL"), "0");
+    EXPECT_EQ(
+        scalar(*conn, "SELECT TELVA.PERMISSAO_EMPRESA(" + std::to_string(visible) + ") FROM DUAL"),
+        "1");
+    EXPECT_EQ(
+        scalar(*conn, "SELECT TELVA.PERMISSAO_EMPRESA(" + std::to_string(hidden) + ") FROM DUAL"),
+        "0");
 
-    // An order with several outgoing invoices lists exactly those, ascending; incoming ones don't count.
-    const auto order = raw_count(plant->path(),
+    // An order with several outgoing invoices lists exactly those, ascending; incoming ones don't
+    // count.
+    const auto order = raw_count(
+        plant->path(),
         "SELECT SEQUENCIAL_PEDIDO FROM \"TELVA_FIS.NOTA_FISCAL\" WHERE TIPO_NOTA = 'S'"
         " GROUP BY SEQUENCIAL_PEDIDO HAVING COUNT(*) > 1 ORDER BY SEQUENCIAL_PEDIDO LIMIT 1");
     ASSERT_GT(order, 0);
-    const std::string numbers = scalar(*conn, "SELECT TELVA_VEN.NOTAS_PEDIDO(" + std::to_string(order) + ") FROM DUAL");
-    const auto first = raw_count(plant->path(), "SELECT MIN(NUMERO_NOTA) FROM \"TELVA_FIS.NOTA_FISCAL\" WHERE TIPO_NOTA = 'S' AND SEQUENCIAL_PEDIDO = " + std::to_string(order));
-    const auto outgoing = raw_count(plant->path(), "SELECT COUNT(*) FROM \"TELVA_FIS.NOTA_FISCAL\" WHERE TIPO_NOTA = 'S' AND SEQUENCIAL_PEDIDO = " + std::to_string(order));
+    const std::string numbers =
+        scalar(*conn, "SELECT TELVA_VEN.NOTAS_PEDIDO(" + std::to_string(order) + ") FROM DUAL");
+    const auto first = raw_count(plant->path(),
+                                 "SELECT MIN(NUMERO_NOTA) FROM \"TELVA_FIS.NOTA_FISCAL\" WHERE "
+                                 "TIPO_NOTA = 'S' AND SEQUENCIAL_PEDIDO = " +
+                                     std::to_string(order));
+    const auto outgoing = raw_count(plant->path(),
+                                    "SELECT COUNT(*) FROM \"TELVA_FIS.NOTA_FISCAL\" WHERE "
+                                    "TIPO_NOTA = 'S' AND SEQUENCIAL_PEDIDO = " +
+                                        std::to_string(order));
     EXPECT_EQ(numbers.rfind(std::to_string(first) + ", ", 0), 0u) << numbers;
-    EXPECT_EQ(static_cast<std::int64_t>(std::count(numbers.begin(), numbers.end(), ',')), outgoing - 1) << numbers;
+    EXPECT_EQ(static_cast<std::int64_t>(std::count(numbers.begin(), numbers.end(), ',')),
+              outgoing - 1)
+        << numbers;
     EXPECT_EQ(scalar(*conn, "SELECT NVL(TELVA_VEN.NOTAS_PEDIDO(-1), 'none') FROM DUAL"), "none");
 
     // Traced carcasses of the line's lots on a day; an empty day counts nothing.
     const std::string day(kSampleLastSlaughterDay);
-    const auto traced = raw_count(plant->path(),
-        "SELECT COUNT(*) FROM \"TELVA_PEC.REGISTRO_ABATE\" R JOIN \"TELVA_PEC.LOTE_ABATE\" L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"
-        " WHERE L.ID_LINHA_PRODUCAO = 1 AND R.RASTREADO = 'S' AND substr(R.DATA_ABATE, 1, 10) = '" + day + "'");
+    const auto traced = raw_count(
+        plant->path(),
+        "SELECT COUNT(*) FROM \"TELVA_PEC.REGISTRO_ABATE\" R JOIN \"TELVA_PEC.LOTE_ABATE\" L ON "
+        "L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"
+        " WHERE L.ID_LINHA_PRODUCAO = 1 AND R.RASTREADO = 'S' AND substr(R.DATA_ABATE, 1, 10) = '" +
+            day + "'");
     ASSERT_GT(traced, 0);
     db::Query q(*conn);
-    q.set_sql("SELECT TELVA_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO(:LINHA, :DIA) T FROM DUAL");
+    q.set_sql(
+        "SELECT TELVA_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO(:LINHA, :DIA) T FROM DUAL");
     q.param("LINHA").set_float(1);
     q.param("DIA").set_datetime(*core::parse_iso_datetime(day));
     q.open();
@@ -215,15 +242,16 @@ TEST(DefaultCompany, ReadsTheSettingAsANumberWithTheDecimalSeparatorOrZero) {
         char separator;
         const char* text;
         double company;
-    } cases[] = {{'.', "12", 12}, {'.', " 7 ", 7}, {'.', "2.5", 2.5}, {'.', "2,5", 0},
-                 {',', "2,5", 2.5}, {',', "2.5", 0},  {'.', "", 0},     {'.', "abc", 0},
+    } cases[] = {{'.', "12", 12},   {'.', " 7 ", 7}, {'.', "2.5", 2.5}, {'.', "2,5", 0},
+                 {',', "2,5", 2.5}, {',', "2.5", 0}, {'.', "", 0},      {'.', "abc", 0},
                  {'.', "12abc", 0}, {'.', "-3", -3}};
     const char saved = core::format_settings().decimal_separator;
     for (const Case& c : cases) {
         core::format_settings().decimal_separator = c.separator;
         db::Settings s;
         s.set(session::kDefaultCompanySetting, c.text);
-        EXPECT_DOUBLE_EQ(session::default_company(s), c.company) << c.text << " with '" << c.separator << "'";
+        EXPECT_DOUBLE_EQ(session::default_company(s), c.company)
+            << c.text << " with '" << c.separator << "'";
     }
     core::format_settings().decimal_separator = saved;
     EXPECT_DOUBLE_EQ(session::default_company(db::Settings{}), 0);
@@ -240,7 +268,8 @@ TEST(PasswordHash, IsSaltedAndVerifies) {
     EXPECT_FALSE(verify_password("segredo", "plain-text"));
     EXPECT_FALSE(verify_password("segredo", ""));
     // A given salt makes the hash reproducible.
-    EXPECT_EQ(hash_password("x", std::string(16, 's'), 1), hash_password("x", std::string(16, 's'), 1));
+    EXPECT_EQ(hash_password("x", std::string(16, 's'), 1),
+              hash_password("x", std::string(16, 's'), 1));
 }
 
 TEST(RolePasswordSetting, EnvironmentThenConfigFileThenDemoValue) {

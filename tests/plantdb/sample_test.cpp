@@ -83,7 +83,8 @@ std::vector<std::string> table_names(sqlite3* db) {
 std::string dump(sqlite3* db) {
     std::string out;
     for (const auto& row : rows(db, "SELECT type, name, sql FROM sqlite_master ORDER BY name")) {
-        out.append(row[0]).append(1, ' ').append(row[1]).append(1, ' ').append(row[2]).append(1, '\n');
+        out.append(row[0]).append(1, ' ').append(row[1]).append(1, ' ').append(row[2]).append(1,
+                                                                                              '\n');
     }
     for (const std::string& table : table_names(db)) {
         std::string key;
@@ -526,12 +527,13 @@ TEST(SampleData, SizeAndDatesFollowTheOptions) {
         }
         const std::vector<std::string> tables = table_names(db.get());
         EXPECT_EQ(listed, std::set<std::string>(tables.begin(), tables.end()));
-        EXPECT_EQ(summary.one_line().rfind("fábrica de exemplo: " + std::to_string(c.days) + " dias, " +
-                                               std::to_string(c.heads_per_day) +
-                                               " cabeças/dia, semente 1: TELVA_PEC.REGISTRO_ABATE " +
-                                               std::to_string(heads) + ", TELVA_PCP.QUARTEIO ",
-                                           0),
-                  0u)
+        EXPECT_EQ(
+            summary.one_line().rfind("fábrica de exemplo: " + std::to_string(c.days) + " dias, " +
+                                         std::to_string(c.heads_per_day) +
+                                         " cabeças/dia, semente 1: TELVA_PEC.REGISTRO_ABATE " +
+                                         std::to_string(heads) + ", TELVA_PCP.QUARTEIO ",
+                                     0),
+            0u)
             << summary.one_line();
     }
 }

@@ -11,7 +11,7 @@ namespace shipmap::reports {
 namespace {
 
 class MemTablePipelineTest : public ::testing::Test {
-protected:
+  protected:
     MemTablePipelineTest()
         : db("CREATE TABLE T (GRUPO VARCHAR2(20), LOTE NUMBER(6), PESO NUMBER(12,3), DIA DATE);"
              "INSERT INTO T VALUES ('Traseiro', 1, 10.5, '2026-11-30 08:00:00');"
@@ -45,7 +45,8 @@ TEST_F(MemTablePipelineTest, FieldsRowsAndValuesAsTheEngineSeesThem) {
     EXPECT_EQ(std::get<std::string>(p.value(0)), "Traseiro");
     EXPECT_EQ(std::get<std::int64_t>(p.value(1)), 2);
     EXPECT_TRUE(reportengine::is_missing(p.value(2)));
-    EXPECT_EQ(core::format_iso_datetime(std::get<core::DateTime>(p.value(3))), "2026-11-30 14:30:00");
+    EXPECT_EQ(core::format_iso_datetime(std::get<core::DateTime>(p.value(3))),
+              "2026-11-30 14:30:00");
 
     // A date-time breaks a group on any change of the time of day; NULL equals only NULL.
     EXPECT_TRUE(p.same_value(0, 1, 0));

@@ -26,17 +26,18 @@ TEST(SubstituiTexto, ReplacesLeftToRightWithoutOverlapOrRescanning) {
         const char* replacement;
         const char* expected;
     } cases[] = {
-        {"a /*M*/ b /*M*/ c", "/*M*/", "X", "a X b X c"},     // twice on one line
-        {"aaa", "aa", "b", "ba"},                            // once, at the start
-        {"/*M*/", "/*M*/", "AND x /*M*/", "AND x /*M*/"},    // inserted text is not searched
+        {"a /*M*/ b /*M*/ c", "/*M*/", "X", "a X b X c"},  // twice on one line
+        {"aaa", "aa", "b", "ba"},                          // once, at the start
+        {"/*M*/", "/*M*/", "AND x /*M*/", "AND x /*M*/"},  // inserted text is not searched
         {"nothing here", "/*M*/", "X", "nothing here"},
-        {"text", "", "X", "text"},                           // an empty pattern is never found
+        {"text", "", "X", "text"},  // an empty pattern is never found
         {"", "a", "b", ""},
-        {"Case", "case", "X", "Case"},                       // case-sensitive
+        {"Case", "case", "X", "Case"},  // case-sensitive
         {"xx", "x", "", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SubstituiTexto(c.text, c.pattern, c.replacement), c.expected) << c.text << " / " << c.pattern;
+        EXPECT_EQ(SubstituiTexto(c.text, c.pattern, c.replacement), c.expected)
+            << c.text << " / " << c.pattern;
 }
 
 TEST(SubstituiMarcadorSQL, ReplacesInEveryLineAndRebuildsParametersKeepingValues) {
@@ -62,21 +63,26 @@ constexpr const char* kUserPassword = "session-user-pw-9";
 constexpr const char* kRolePassword = "SESSIONROLEPW3";
 
 class Helpers : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         plant = new testing::TestPlant(kUserPassword, kRolePassword, 1, 4);
         // A company whose logo is not an image.
-        plant->exec("INSERT INTO \"TELVA_FIS.EMPRESA\" (CODIGO_EMPRESA, LOGOTIPO) VALUES (77, x'00112233');");
+        plant->exec(
+            "INSERT INTO \"TELVA_FIS.EMPRESA\" (CODIGO_EMPRESA, LOGOTIPO) VALUES (77, "
+            "x'00112233');");
         // A family that exists without a description or a group.
-        plant->exec("INSERT INTO \"TELVA_PCP.FAMILIA\" (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, REFERENCIA_RASTREABILIDADE, "
-                    "ATIVO) VALUES (9901, 9901, NULL, NULL, 1);");
+        plant->exec(
+            "INSERT INTO \"TELVA_PCP.FAMILIA\" (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, "
+            "REFERENCIA_RASTREABILIDADE, "
+            "ATIVO) VALUES (9901, 9901, NULL, NULL, 1);");
     }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
         setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
         host::library_load();
-        const std::string settings =
-            "SERVER NAME=" + plant->path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword + "\nDEFAULT COMPANY=1";
+        const std::string settings = "SERVER NAME=" + plant->path() +
+                                     "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
+                                     "\nDEFAULT COMPANY=1";
         host::DBSyncXE(settings.c_str());
     }
     void TearDown() override {
@@ -95,7 +101,8 @@ TEST_F(Helpers, LogoOfTheSessionCompanyOrNothing) {
     struct Case {
         const char* name;
         double company;
-    } nothing[] = {{"null logo", 2}, {"company not in the table", 99}, {"bytes that are no BMP", 77}};
+    } nothing[] = {
+        {"null logo", 2}, {"company not in the table", 99}, {"bytes that are no BMP", 77}};
     for (const Case& c : nothing) {
         host::SetEmpresa(c.company);
         EXPECT_EQ(LogotipoEmpresa(), nullptr) << c.name;
@@ -110,26 +117,37 @@ TEST_F(Helpers, LogoOfTheSessionCompanyOrNothing) {
 TEST_F(Helpers, SingleValueLookupGivesTheFirstRowAsTextOrNull) {
     core::format_settings().decimal_separator = ',';
     // A number key binds as a float; a text column comes back as it is.
-    const db::Value family = BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(1.0));
+    const db::Value family =
+        BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(1.0));
     ASSERT_TRUE(family.is_text());
     EXPECT_FALSE(family.as_text().empty());
-    EXPECT_TRUE(BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(999999.0)).is_null());
+    EXPECT_TRUE(
+        BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(999999.0))
+            .is_null());
     // An extra condition narrows the row; a number column reads in the workstation's form.
-    EXPECT_TRUE(BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "1 = 0", db::Value(1.0)).is_null());
-    const db::Value group = BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade", "codigo_familia", "",
-                                            db::Value(1.0));
+    EXPECT_TRUE(
+        BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "1 = 0", db::Value(1.0))
+            .is_null());
+    const db::Value group = BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
+                                            "codigo_familia", "", db::Value(1.0));
     EXPECT_TRUE(std::regex_match(group.as_text(), std::regex("[0-9]*"))) << group.as_text();
     // A date column shows in the short date format; the key given as text binds as text.
-    const db::Value date = BuscaValorCampo("TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
-                                           db::Value(BuscaValorCampo("TELVA_VEN.ROMANEIO", "MIN(SEQUENCIAL_ROMANEIO)",
-                                                                     "1", "", db::Value(1.0)).as_text()));
-    EXPECT_TRUE(std::regex_match(date.as_text(), std::regex(R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)"))) << date.as_text();
+    const db::Value date =
+        BuscaValorCampo("TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
+                        db::Value(BuscaValorCampo("TELVA_VEN.ROMANEIO", "MIN(SEQUENCIAL_ROMANEIO)",
+                                                  "1", "", db::Value(1.0))
+                                      .as_text()));
+    EXPECT_TRUE(
+        std::regex_match(date.as_text(), std::regex(R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)")))
+        << date.as_text();
     // A row found with a NULL value is found: its text form is empty, not null.
-    const db::Value empty = BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(9901.0));
+    const db::Value empty =
+        BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(9901.0));
     ASSERT_TRUE(empty.is_text());
     EXPECT_EQ(empty.as_text(), "");
     // Two rows match: the first the database delivers.
-    const db::Value first = BuscaValorCampo("TELVA_PEC.REGISTRO_ABATE", "ID_REGISTRO_ABATE", "1", "", db::Value(1.0));
+    const db::Value first =
+        BuscaValorCampo("TELVA_PEC.REGISTRO_ABATE", "ID_REGISTRO_ABATE", "1", "", db::Value(1.0));
     EXPECT_FALSE(first.is_null());
     core::format_settings().decimal_separator = '.';
     // Errors are not swallowed.
@@ -147,7 +165,7 @@ TEST_F(Helpers, ServerClockInWholeSeconds) {
 // --- the daily log
 
 class Log : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::remove_all(log_folder());
         library = std::make_unique<TGlobal_Library>(nullptr);

@@ -213,7 +213,6 @@ GROUP BY DA.CLASSIFICACAO_RASTREABILIDADE, DA.DESCRICAO, F.REFERENCIA_RASTREABIL
 inline const std::string kHwLegendInvoice =
     hw_legend("0, 1", std::string(kHwLegendInvoiceRows) + "\n" + kHwLegendInvoiceFrom);
 
-
 inline std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
         text.replace(at, from.size(), to);
@@ -221,7 +220,8 @@ inline std::string replace_all(std::string text, const std::string& from, const 
 }
 
 // `sql` with its optional conditions present or left out.
-inline std::string with_conditions(const std::string& sql, bool date, bool packing_list, bool family) {
+inline std::string with_conditions(const std::string& sql, bool date, bool packing_list,
+                                   bool family) {
     std::string out = replace_all(sql, "{DATE}", date ? kHwDate : "");
     out = replace_all(out, "{PACKING}", packing_list ? kHwPacking : "");
     return replace_all(out, "{FAMILY}", family ? kHwFamily : "");

@@ -50,7 +50,8 @@ class ModalDriver {
         QObject::connect(&guard_, &QTimer::timeout, [this] {
             QWidget* window = left_open_ ? left_open_.data() : QApplication::activeModalWidget();
             if (window && window->isVisible()) {
-                ADD_FAILURE() << "the modal window " << window->objectName().toStdString() << " was left open";
+                ADD_FAILURE() << "the modal window " << window->objectName().toStdString()
+                              << " was left open";
                 close(window);
             }
         });
@@ -59,7 +60,8 @@ class ModalDriver {
     ~ModalDriver() {
         poll_.stop();
         guard_.stop();
-        if (expect_ == Expect::Window && !ran_) ADD_FAILURE() << "the expected modal window did not appear";
+        if (expect_ == Expect::Window && !ran_)
+            ADD_FAILURE() << "the expected modal window did not appear";
     }
     ModalDriver(const ModalDriver&) = delete;
     ModalDriver& operator=(const ModalDriver&) = delete;
@@ -69,8 +71,10 @@ class ModalDriver {
 
   private:
     static void close(QWidget* window) {
-        if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
-        else window->close();
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
     }
 
     std::function<void(QWidget*)> steps_;

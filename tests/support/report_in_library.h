@@ -13,12 +13,14 @@
 namespace shipmap::testing {
 
 // Returns the pages written; throws when any step fails.
-inline int report_in_library(const std::string& plant, const std::string& password, const QString& pdf) {
+inline int report_in_library(const std::string& plant, const std::string& password,
+                             const QString& pdf) {
     host::library_load();
     int pages = 0;
     try {
-        const std::string settings =
-            "SERVER NAME=" + plant + "\nUSER NAME=DEMO\nPASSWORD=" + password + "\nDEFAULT COMPANY=1";
+        const std::string settings = "SERVER NAME=" + plant +
+                                     "\nUSER NAME=DEMO\nPASSWORD=" + password +
+                                     "\nDEFAULT COMPANY=1";
         host::DBSyncXE(settings.c_str());
         reports::shipping_quarters::BatchRequest request;
         request.line = 1;
@@ -26,7 +28,8 @@ inline int report_in_library(const std::string& plant, const std::string& passwo
         request.to = "01/12/2026";
         request.out = pdf;
         reports::shipping_quarters::BatchStats stats;
-        if (reports::shipping_quarters::run_batch(request, &stats) != reports::shipping_quarters::BatchResult::Written)
+        if (reports::shipping_quarters::run_batch(request, &stats) !=
+            reports::shipping_quarters::BatchResult::Written)
             throw std::runtime_error("the report was refused");
         pages = stats.pages;
         host::LibExit();

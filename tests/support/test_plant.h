@@ -16,9 +16,9 @@
 namespace shipmap::testing {
 
 class TestPlant {
-public:
-    TestPlant(const std::string& user_password, const std::string& role_password, int days, int heads_per_day,
-              const std::vector<std::string>& users_without_role = {}) {
+  public:
+    TestPlant(const std::string& user_password, const std::string& role_password, int days,
+              int heads_per_day, const std::vector<std::string>& users_without_role = {}) {
         sqlite3* db = nullptr;
         sqlite3_open(file_.path().c_str(), &db);
         plantdb::create_plant_schema(db);
@@ -26,7 +26,8 @@ public:
         plantdb::create_user(db, "DEMO", plantdb::hash_password(user_password, {}, 1));
         for (const std::string& user : users_without_role)
             plantdb::create_user(db, user, plantdb::hash_password(user_password, {}, 1));
-        plantdb::create_role(db, plantdb::kApplicationRole, plantdb::hash_password(role_password, {}, 1));
+        plantdb::create_role(db, plantdb::kApplicationRole,
+                             plantdb::hash_password(role_password, {}, 1));
         plantdb::grant_role(db, plantdb::kApplicationRole, "DEMO");
         plantdb::SampleOptions options;
         options.days = days;
@@ -44,7 +45,7 @@ public:
         sqlite3_close(db);
     }
 
-private:
+  private:
     TempDb file_;
 };
 

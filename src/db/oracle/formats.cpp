@@ -70,7 +70,8 @@ Decimal decimal_from(double v) {
     d.negative = v < 0;
     char buf[64];
     // d.dddddddddddddde±XX, whatever the C library's locale
-    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 14).ptr = '\0';
+    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 14).ptr =
+        '\0';
     std::string mant;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)

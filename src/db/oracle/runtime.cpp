@@ -10,14 +10,13 @@
 
 #include <sqlite3.h>
 
-#include <ctime>
-
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -539,7 +538,8 @@ void round_or_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool t
         } else if (unit == "MI") {
             d.second = 0;
         } else {
-            return sqlite3_result_error(ctx, "ORA-01898: excesso de especificadores de precisão", -1);
+            return sqlite3_result_error(ctx, "ORA-01898: excesso de especificadores de precisão",
+                                        -1);
         }
         return result_text(ctx, detail::datetime_text(d));
     }
@@ -592,7 +592,8 @@ void ora_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         const std::u32string e = decode(*escape);
         if (e.size() != 1)
             return sqlite3_result_error(
-                ctx, "ORA-01425: o caractere de escape deve ser uma string de caracteres de tamanho 1",
+                ctx,
+                "ORA-01425: o caractere de escape deve ser uma string de caracteres de tamanho 1",
                 -1);
         esc = e[0];
     }
@@ -603,8 +604,7 @@ void ora_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (esc != 0 && p[i] == esc) {
             if (i + 1 >= p.size() || (p[i + 1] != '%' && p[i + 1] != '_' && p[i + 1] != esc))
                 return sqlite3_result_error(
-                    ctx, "ORA-01424: caractere ausente ou inválido após o caractere de escape",
-                    -1);
+                    ctx, "ORA-01424: caractere ausente ou inválido após o caractere de escape", -1);
             pat.push_back(p[++i]);
         } else if (p[i] == '%') {
             if (pat.empty() || pat.back() != -1) pat.push_back(-1);
@@ -646,8 +646,8 @@ void add_sub(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
     }
     if (da || db) {
         if (db && subtract)
-            return sqlite3_result_error(ctx, "ORA-00932: não é possível subtrair uma data de um número",
-                                        -1);
+            return sqlite3_result_error(
+                ctx, "ORA-00932: não é possível subtrair uma data de um número", -1);
         auto n = number_of(ctx, da ? argv[1] : argv[0], &failed);
         if (failed) return;
         if (!n) return sqlite3_result_null(ctx);

@@ -18,19 +18,23 @@ bool is_lost(int code) {
 
 [[noreturn]] void throw_step_error(sqlite3* db, int code) {
     const std::string message = db ? sqlite3_errmsg(db) : "erro desconhecido";
-    if (is_lost(code)) throw ConnectionLost(code, "A conexão com o banco de dados foi perdida: " + message);
+    if (is_lost(code))
+        throw ConnectionLost(code, "A conexão com o banco de dados foi perdida: " + message);
     throw Error(code, message);
 }
 
 // The statement and its cursor. Owns the sqlite3_stmt.
 class SqliteCursor : public Cursor {
-public:
+  public:
     // The cursor may outlive its session (a reconnection replaces the session): it keeps only the
     // statement, which keeps a closed handle alive until it is finalized.
     // `rows_until_loss`: rows this cursor reads before the connection is lost (-1: never).
     SqliteCursor(sqlite3_stmt* stmt, std::vector<ColumnInfo> columns, std::shared_ptr<bool> alive,
                  long rows_until_loss = -1)
-        : stmt_(stmt), columns_(std::move(columns)), alive_(std::move(alive)), rows_until_loss_(rows_until_loss) {}
+        : stmt_(stmt),
+          columns_(std::move(columns)),
+          alive_(std::move(alive)),
+          rows_until_loss_(rows_until_loss) {}
     ~SqliteCursor() override { sqlite3_finalize(stmt_); }
 
     const std::vector<ColumnInfo>& columns() const override { return columns_; }
@@ -38,7 +42,8 @@ public:
     bool next() override {
         if (done_) return false;
         if (rows_until_loss_ == 0) *alive_ = false;  // the loss a test armed, in mid-result
-        if (!*alive_) throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
+        if (!*alive_)
+            throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
         if (rows_until_loss_ > 0) --rows_until_loss_;
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
@@ -49,15 +54,20 @@ public:
     bool is_null(int c) const override { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
     Value value(int c) const override {
         switch (sqlite3_column_type(stmt_, c)) {
-            case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, c)));
-            case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, c));
-            case SQLITE_TEXT: return Value(std::string(text_value(c)));
+            case SQLITE_INTEGER:
+                return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, c)));
+            case SQLITE_FLOAT:
+                return Value(sqlite3_column_double(stmt_, c));
+            case SQLITE_TEXT:
+                return Value(std::string(text_value(c)));
             case SQLITE_BLOB: {
                 const void* p = sqlite3_column_blob(stmt_, c);
                 const int n = sqlite3_column_bytes(stmt_, c);
-                return Value(Bytes{std::string(static_cast<const char*>(p), static_cast<std::size_t>(n))});
+                return Value(
+                    Bytes{std::string(static_cast<const char*>(p), static_cast<std::size_t>(n))});
             }
-            default: return Value();
+            default:
+                return Value();
         }
     }
     std::int64_t int_value(int c) const override {
@@ -72,7 +82,7 @@ public:
         return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
     }
 
-private:
+  private:
     sqlite3_stmt* stmt_;
     std::vector<ColumnInfo> columns_;
     std::shared_ptr<bool> alive_;
@@ -92,13 +102,17 @@ std::string bind_name(sqlite3_stmt* stmt, int index) {
 
 std::unique_ptr<Session> SqliteDriver::connect(const Settings& settings) {
     const std::string file = settings.value_or(kDatabase, "");
-    if (file.empty()) throw Error(SQLITE_CANTOPEN, "nenhum arquivo de banco de dados informado (configuração \"Database\")");
+    if (file.empty())
+        throw Error(SQLITE_CANTOPEN,
+                    "nenhum arquivo de banco de dados informado (configuração \"Database\")");
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = handle ? sqlite3_errmsg(handle) : "memória insuficiente";
         sqlite3_close_v2(handle);
-        throw Error(rc, "Não foi possível abrir o banco de dados \"" + core::for_message(file) + "\": " + msg);
+        throw Error(rc, "Não foi possível abrir o banco de dados \"" + core::for_message(file) +
+                            "\": " + msg);
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -129,7 +143,8 @@ std::string SqliteDriver::describe_error(SqliteSession&, int, const std::string&
 
 // --- session
 
-SqliteSession::SqliteSession(SqliteDriver& driver, sqlite3* handle) : driver_(driver), handle_(handle) {}
+SqliteSession::SqliteSession(SqliteDriver& driver, sqlite3* handle)
+    : driver_(driver), handle_(handle) {}
 
 SqliteSession::~SqliteSession() {
     close_handle();
@@ -152,7 +167,8 @@ void SqliteSession::check_alive() {
 void SqliteSession::fail(int code) {
     if (!handle_) throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
     std::string message = driver_.describe_error(*this, code, sqlite3_errmsg(handle_));
-    if (is_lost(code)) throw ConnectionLost(code, "A conexão com o banco de dados foi perdida: " + message);
+    if (is_lost(code))
+        throw ConnectionLost(code, "A conexão com o banco de dados foi perdida: " + message);
     throw Error(code, message);
 }
 
@@ -173,7 +189,8 @@ namespace {
 
 sqlite3_stmt* prepare_one(SqliteSession& s, std::string_view sql, const char** tail) {
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(s.handle(), sql.data(), static_cast<int>(sql.size()), &stmt, tail);
+    const int rc =
+        sqlite3_prepare_v2(s.handle(), sql.data(), static_cast<int>(sql.size()), &stmt, tail);
     if (rc != SQLITE_OK) s.fail(rc);
     return stmt;
 }
@@ -196,19 +213,25 @@ void bind_all(SqliteSession& s, sqlite3_stmt* stmt, const std::vector<BoundParam
             rc = sqlite3_bind_null(stmt, i);
         } else {
             switch (p->type) {
-                case FieldType::Float: rc = sqlite3_bind_double(stmt, i, v.as_float()); break;
+                case FieldType::Float:
+                    rc = sqlite3_bind_double(stmt, i, v.as_float());
+                    break;
                 case FieldType::Int8:
                 case FieldType::Int16:
                 case FieldType::Int32:
-                case FieldType::Int64: rc = sqlite3_bind_int64(stmt, i, v.as_int()); break;
+                case FieldType::Int64:
+                    rc = sqlite3_bind_int64(stmt, i, v.as_int());
+                    break;
                 case FieldType::DateTime: {
                     const std::string text = core::format_iso_datetime(v.as_datetime());
-                    rc = sqlite3_bind_text(stmt, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                    rc = sqlite3_bind_text(stmt, i, text.c_str(), static_cast<int>(text.size()),
+                                           SQLITE_TRANSIENT);
                     break;
                 }
                 case FieldType::Blob: {
                     const std::string& b = v.as_blob().data;
-                    rc = sqlite3_bind_blob(stmt, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+                    rc = sqlite3_bind_blob(stmt, i, b.data(), static_cast<int>(b.size()),
+                                           SQLITE_TRANSIENT);
                     break;
                 }
                 default: {
@@ -216,7 +239,8 @@ void bind_all(SqliteSession& s, sqlite3_stmt* stmt, const std::vector<BoundParam
                     if (text.empty() && empty_text_is_null)
                         rc = sqlite3_bind_null(stmt, i);
                     else
-                        rc = sqlite3_bind_text(stmt, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                        rc = sqlite3_bind_text(stmt, i, text.c_str(), static_cast<int>(text.size()),
+                                               SQLITE_TRANSIENT);
                 }
             }
         }
@@ -236,15 +260,22 @@ std::string declared_type_of_param(const std::vector<BoundParam>& params, const 
     for (const BoundParam& p : params) {
         if (!core::iequals(p.name, name)) continue;
         switch (p.type) {
-            case FieldType::DateTime: return "DATE";
-            case FieldType::Float: return "NUMBER";
+            case FieldType::DateTime:
+                return "DATE";
+            case FieldType::Float:
+                return "NUMBER";
             case FieldType::Int8:
             case FieldType::Int16:
-            case FieldType::Int32: return "NUMBER(9)";
-            case FieldType::Int64: return "NUMBER(18)";
-            case FieldType::Text: return "VARCHAR2(4000)";
-            case FieldType::Blob: return "BLOB";
-            default: return "";
+            case FieldType::Int32:
+                return "NUMBER(9)";
+            case FieldType::Int64:
+                return "NUMBER(18)";
+            case FieldType::Text:
+                return "VARCHAR2(4000)";
+            case FieldType::Blob:
+                return "BLOB";
+            default:
+                return "";
         }
     }
     return "";
@@ -259,7 +290,8 @@ bool only_blanks(const char* p) {
 
 }  // namespace
 
-std::unique_ptr<Cursor> SqliteSession::open(std::string_view sql, const std::vector<BoundParam>& params) {
+std::unique_ptr<Cursor> SqliteSession::open(std::string_view sql,
+                                            const std::vector<BoundParam>& params) {
     check_alive();
     const long rows_until_loss = takes_armed_loss(sql) ? loss_rows_ : -1;
     PreparedText text = driver_.rewrite(*this, sql);
@@ -282,8 +314,10 @@ std::unique_ptr<Cursor> SqliteSession::open(std::string_view sql, const std::vec
         ColumnInfo c;
         c.name = sqlite3_column_name(stmt, i);
         const auto index = static_cast<std::size_t>(i);
-        if (const char* d = sqlite3_column_decltype(stmt, i)) c.declared_type = d;
-        else if (index < text.column_types.size()) c.declared_type = text.column_types[index];
+        if (const char* d = sqlite3_column_decltype(stmt, i))
+            c.declared_type = d;
+        else if (index < text.column_types.size())
+            c.declared_type = text.column_types[index];
         if (c.declared_type.empty() && index < text.column_parameters.size() &&
             !text.column_parameters[index].empty())
             c.declared_type = declared_type_of_param(params, text.column_parameters[index]);
@@ -307,7 +341,8 @@ void SqliteSession::execute(std::string_view sql, const std::vector<BoundParam>&
     while (!rest.empty()) {
         const char* tail = nullptr;
         sqlite3_stmt* stmt = prepare_one(*this, rest, &tail);
-        rest = tail ? rest.substr(static_cast<std::size_t>(tail - rest.data())) : std::string_view();
+        rest =
+            tail ? rest.substr(static_cast<std::size_t>(tail - rest.data())) : std::string_view();
         if (!stmt) continue;  // blanks or a comment
         bind_all(*this, stmt, params, driver_.empty_text_is_null());
         int rc;

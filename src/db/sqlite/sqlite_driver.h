@@ -39,7 +39,7 @@ struct PreparedText {
 };
 
 class SqliteDriver : public Driver {
-public:
+  public:
     std::string id() const override { return "SQLite"; }
     std::unique_ptr<Session> connect(const Settings& settings) override;
 
@@ -50,22 +50,25 @@ public:
     // Turns the caller's text into SQLite text. The default leaves it unchanged.
     virtual PreparedText rewrite(SqliteSession& session, std::string_view text);
     // Enables a role; the default refuses (plain SQLite has no roles).
-    virtual void set_role(SqliteSession& session, const std::string& role, const std::string& password);
+    virtual void set_role(SqliteSession& session, const std::string& role,
+                          const std::string& password);
     // Runs before a session's handle is closed (also when the loss is simulated): release
     // whatever the session prepared on it.
     virtual void on_close(SqliteSession& session);
     // The message for a failed SQLite call; the default is SQLite's own message.
-    virtual std::string describe_error(SqliteSession& session, int code, const std::string& message);
+    virtual std::string describe_error(SqliteSession& session, int code,
+                                       const std::string& message);
     // True when a bound empty text is NULL (Oracle's rule). Default false.
     virtual bool empty_text_is_null() const { return false; }
 };
 
 class SqliteSession : public Session {
-public:
+  public:
     SqliteSession(SqliteDriver& driver, sqlite3* handle);
     ~SqliteSession() override;
 
-    std::unique_ptr<Cursor> open(std::string_view sql, const std::vector<BoundParam>& params) override;
+    std::unique_ptr<Cursor> open(std::string_view sql,
+                                 const std::vector<BoundParam>& params) override;
     void execute(std::string_view sql, const std::vector<BoundParam>& params) override;
     void simulate_loss() override;
     void simulate_loss_in(std::string fragment, long rows) override;
@@ -78,7 +81,7 @@ public:
     // Throws db::Error (or ConnectionLost) for an SQLite result code.
     [[noreturn]] void fail(int code);
 
-private:
+  private:
     void check_alive();
     // True (once) when `sql` is the statement simulate_loss_in() armed the loss for.
     bool takes_armed_loss(std::string_view sql);
@@ -89,7 +92,8 @@ private:
     // Shared with the session's cursors: false once the handle is closed, so a cursor left open
     // across a lost connection fails instead of stepping on a closed handle.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::string loss_fragment_;  // simulate_loss_in(): the statement to lose, and after how many rows
+    std::string
+        loss_fragment_;  // simulate_loss_in(): the statement to lose, and after how many rows
     long loss_rows_ = 0;
 };
 

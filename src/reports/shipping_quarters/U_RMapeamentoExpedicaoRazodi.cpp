@@ -1,11 +1,11 @@
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QToolBar>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/format_settings.h"
@@ -30,7 +30,8 @@ db::Connection& main_connection() {
 
 // A caption to the left of its control: it ends just before the controls' column at 135
 // whatever the font's widths, starting at `left` or further left when the text needs it.
-QLabel* caption_label(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+QLabel* caption_label(QWidget* parent, const char* name, const QString& caption, int left,
+                      int top) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
     l->adjustSize();
@@ -49,7 +50,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, int lef
     return l;
 }
 
-QLabel* navy_label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width) {
+QLabel* navy_label(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                   int width) {
     QLabel* l = label(parent, name, caption, left, top);
     QFont f = l->font();
     f.setBold(true);
@@ -154,13 +156,15 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
     pRadio = new QWidget(this);
     pRadio->setObjectName("pRadio");
     pRadio->setGeometry(130, 190, 368, 22);
-    cxExibirProduto = new TRadioGroup(pRadio, {QString::fromUtf8("Conforme Expedição"), "Conforme Nota Fiscal"});
+    cxExibirProduto =
+        new TRadioGroup(pRadio, {QString::fromUtf8("Conforme Expedição"), "Conforme Nota Fiscal"});
     cxExibirProduto->setObjectName("cxExibirProduto");
     cxExibirProduto->setGeometry(0, 0, 368, 22);
 
     // Tab order 1..8.
-    QWidget* order[] = {DBLookupComboBoxLinha, edtFamilia, cxDateEditDataAbate, cxDateEditDataAbateFinal,
-                        cbFiltrarDataAbate, edtHabilitacao, edRomaneio, cxExibirProduto};
+    QWidget* order[] = {
+        DBLookupComboBoxLinha, edtFamilia,     cxDateEditDataAbate, cxDateEditDataAbateFinal,
+        cbFiltrarDataAbate,    edtHabilitacao, edRomaneio,          cxExibirProduto};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     // Bindings. The layout binds both report buttons to B_VisualizaClick.
@@ -169,11 +173,18 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
     btnFamilia->OnClick = [this](QObject* s) { btnFamiliaClick(s); };
     btnHabiitacao->OnClick = [this](QObject* s) { btnHabiitacaoClick(s); };
     SpeedButton1->OnClick = [this](QObject* s) { SpeedButton1Click(s); };
-    connect(cbFiltrarDataAbate, &QCheckBox::clicked, this,
-            [this] { ui::run_handler(this, [&] { cbFiltrarDataAbateClick(cbFiltrarDataAbate); }); });
-    edtFamilia->OnExit = [this](forms::TNumEdit* s) { ui::run_handler(this, [&] { edtFamiliaExit(s); }); };
-    edtHabilitacao->OnExit = [this](forms::TNumEdit* s) { ui::run_handler(this, [&] { edtHabilitacaoExit(s); }); };
-    edRomaneio->OnExit = [this](forms::TNumEdit* s) { ui::run_handler(this, [&] { edRomaneioExit(s); }); };
+    connect(cbFiltrarDataAbate, &QCheckBox::clicked, this, [this] {
+        ui::run_handler(this, [&] { cbFiltrarDataAbateClick(cbFiltrarDataAbate); });
+    });
+    edtFamilia->OnExit = [this](forms::TNumEdit* s) {
+        ui::run_handler(this, [&] { edtFamiliaExit(s); });
+    };
+    edtHabilitacao->OnExit = [this](forms::TNumEdit* s) {
+        ui::run_handler(this, [&] { edtHabilitacaoExit(s); });
+    };
+    edRomaneio->OnExit = [this](forms::TNumEdit* s) {
+        ui::run_handler(this, [&] { edRomaneioExit(s); });
+    };
     edtFamilia->OnKeyDown = [this](forms::TNumEdit* s, int& k, Qt::KeyboardModifiers m) {
         ui::run_handler(this, [&] { edtFamiliaKeyDown(s, k, m); });
     };
@@ -185,7 +196,8 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
     };
     // Choosing a line makes it the list's current row.
     connect(DBLookupComboBoxLinha, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < cds_LinhaProducao.record_count()) cds_LinhaProducao.move_to(index + 1);
+        if (index >= 0 && index < cds_LinhaProducao.record_count())
+            cds_LinhaProducao.move_to(index + 1);
     });
 
     // Design-time statement texts.
@@ -201,8 +213,10 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
     ppBDEPipeline2.declare_fields(engine_fields(legend_fields(View::Product)));
     ppBDEPipeline4.declare_fields(engine_fields(main_fields(View::Invoice)));
     ppBDEPipeline3.declare_fields(engine_fields(legend_fields(View::Invoice)));
-    ppRelatorioItems = build_shipping_map(ppRelatorio, View::Product, ppBDEPipeline1, ppBDEPipeline2);
-    ppRelatorioNFItems = build_shipping_map(ppRelatorioNF, View::Invoice, ppBDEPipeline4, ppBDEPipeline3);
+    ppRelatorioItems =
+        build_shipping_map(ppRelatorio, View::Product, ppBDEPipeline1, ppBDEPipeline2);
+    ppRelatorioNFItems =
+        build_shipping_map(ppRelatorioNF, View::Invoice, ppBDEPipeline4, ppBDEPipeline3);
     for (const ShippingMapItems* v : {&ppRelatorioItems, &ppRelatorioNFItems}) {
         const bool product = v == &ppRelatorioItems;
         (product ? ppImage1 : ppImage2) = v->logo;
@@ -220,14 +234,22 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
         ++run_;
         ppRelatorioBeforePrint(r);
     };
-    ppRelatorio.page_header.before_print = [this](reportengine::Band& b) { ppHeaderBand1BeforePrint(b); };
-    ppRelatorio.summary.before_print = [this](reportengine::Band& b) { ppSummaryBand1BeforePrint(b); };
+    ppRelatorio.page_header.before_print = [this](reportengine::Band& b) {
+        ppHeaderBand1BeforePrint(b);
+    };
+    ppRelatorio.summary.before_print = [this](reportengine::Band& b) {
+        ppSummaryBand1BeforePrint(b);
+    };
     ppRelatorioNF.before_generate = [this](reportengine::Report& r) {
         ++run_;
         ppRelatorioNFBeforePrint(r);
     };
-    ppRelatorioNF.page_header.before_print = [this](reportengine::Band& b) { ppHeaderBand2BeforePrint(b); };
-    ppRelatorioNF.summary.before_print = [this](reportengine::Band& b) { ppSummaryBand3BeforePrint(b); };
+    ppRelatorioNF.page_header.before_print = [this](reportengine::Band& b) {
+        ppHeaderBand2BeforePrint(b);
+    };
+    ppRelatorioNF.summary.before_print = [this](reportengine::Band& b) {
+        ppSummaryBand3BeforePrint(b);
+    };
 
     PrintReport = [](reportengine::Report& report) {
         QPrinter printer(QPrinter::HighResolution);
@@ -263,15 +285,17 @@ void TF_RMapeamentoExpedicaoRazodi::FormShow(QObject*) {
         const QSignalBlocker quiet(DBLookupComboBoxLinha);
         DBLookupComboBoxLinha->clear();
         for (cds_LinhaProducao.first(); !cds_LinhaProducao.eof(); cds_LinhaProducao.next())
-            DBLookupComboBoxLinha->addItem(QString::fromStdString(cds_LinhaProducao.value("DESCRICAO").as_text()),
-                                           cds_LinhaProducao.value("ID_LINHA_PRODUCAO").as_float());
+            DBLookupComboBoxLinha->addItem(
+                QString::fromStdString(cds_LinhaProducao.value("DESCRICAO").as_text()),
+                cds_LinhaProducao.value("ID_LINHA_PRODUCAO").as_float());
         cds_LinhaProducao.first();
         DBLookupComboBoxLinha->setCurrentIndex(cds_LinhaProducao.empty() ? -1 : 0);
     }
 
     cds_Familia.load(Q_Familia);
-    edtFamilia->setText(cds_Familia.empty() ? QString("0")
-                                            : QString::fromStdString(cds_Familia.value("Código").as_text()));
+    edtFamilia->setText(cds_Familia.empty()
+                            ? QString("0")
+                            : QString::fromStdString(cds_Familia.value("Código").as_text()));
     cxExibirProduto->SetItemIndex(0);
 
     SQL_QRelatorio = Q_Relatorio.sql();
@@ -291,8 +315,9 @@ void TF_RMapeamentoExpedicaoRazodi::edtFamiliaExit(QObject*) {
         lblFamilia->setText("<Todas>");
         return;
     }
-    const db::Value found = session::BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "",
-                                                     db::Value(static_cast<double>(edtFamilia->Value())));
+    const db::Value found =
+        session::BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "",
+                                 db::Value(static_cast<double>(edtFamilia->Value())));
     if (!found.is_null()) {
         lblFamilia->setText(QString::fromStdString(found.as_text()));
         return;
@@ -305,8 +330,9 @@ void TF_RMapeamentoExpedicaoRazodi::edtFamiliaExit(QObject*) {
 
 void TF_RMapeamentoExpedicaoRazodi::edtHabilitacaoExit(QObject*) {
     if (edtHabilitacao->Value() != 0) {
-        const db::Value found = session::BuscaValorCampo("TELVA_PEC.DESTINO_ABATE", "DESCRICAO", "ID_DESTINO_ABATE", "",
-                                                         db::Value(static_cast<double>(edtHabilitacao->Value())));
+        const db::Value found =
+            session::BuscaValorCampo("TELVA_PEC.DESTINO_ABATE", "DESCRICAO", "ID_DESTINO_ABATE", "",
+                                     db::Value(static_cast<double>(edtHabilitacao->Value())));
         if (!found.is_null()) {
             lblHabilitacao->setText(QString::fromStdString(found.as_text()));
         } else {
@@ -325,8 +351,9 @@ void TF_RMapeamentoExpedicaoRazodi::edRomaneioExit(QObject*) {
         lblRomaneio_ini->setText("<Nenhum>");
         return;
     }
-    const db::Value found = session::BuscaValorCampo("TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
-                                                     db::Value(edRomaneio->text().toStdString()));
+    const db::Value found =
+        session::BuscaValorCampo("TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
+                                 db::Value(edRomaneio->text().toStdString()));
     lblRomaneio_ini->setText(QString::fromStdString(found.as_text()));
 }
 
@@ -337,7 +364,8 @@ void TF_RMapeamentoExpedicaoRazodi::btnFamiliaClick(QObject*) {
     dialog->parametrosPesquisa.Sql = QString::fromUtf8(Q_Familia.sql().c_str());
     const std::unique_ptr<QStringList> chosen = dialog->Open();
     if (!chosen || chosen->isEmpty()) return;
-    edtFamilia->SetValue(static_cast<long double>(db::Value(chosen->front().toStdString()).as_float()));
+    edtFamilia->SetValue(
+        static_cast<long double>(db::Value(chosen->front().toStdString()).as_float()));
     edtFamiliaExit(edtFamilia);
 }
 
@@ -348,7 +376,8 @@ void TF_RMapeamentoExpedicaoRazodi::btnHabiitacaoClick(QObject*) {
     dialog->parametrosPesquisa.Sql = QString::fromUtf8(kSqlQualificationSearch);
     const std::unique_ptr<QStringList> chosen = dialog->Open();
     if (!chosen || chosen->isEmpty()) return;
-    edtHabilitacao->SetValue(static_cast<long double>(db::Value(chosen->front().toStdString()).as_float()));
+    edtHabilitacao->SetValue(
+        static_cast<long double>(db::Value(chosen->front().toStdString()).as_float()));
     edtHabilitacaoExit(edtHabilitacao);
 }
 
@@ -356,7 +385,8 @@ void TF_RMapeamentoExpedicaoRazodi::SpeedButton1Click(QObject* Sender) {
     edRomaneio->setFocus();
     search::TF_PesquisaGlobal7* dialog = search::F_PesquisaGlobal7;
     if (!dialog) throw std::runtime_error("the search dialog is not loaded");
-    const db::Value chosen = dialog->Open(QString::fromUtf8(kSqlPackingListSearch), 1, 2, 3, search::pgWordSearch, "");
+    const db::Value chosen =
+        dialog->Open(QString::fromUtf8(kSqlPackingListSearch), 1, 2, 3, search::pgWordSearch, "");
     if (chosen.is_null()) return;
     edRomaneio->setText(QString::fromStdString(chosen.as_text()));
     edRomaneioExit(Sender);
@@ -366,7 +396,8 @@ void TF_RMapeamentoExpedicaoRazodi::edtFamiliaKeyDown(QObject*, int& Key, Qt::Ke
     if (Key == Qt::Key_F3) btnFamilia->Click();
 }
 
-void TF_RMapeamentoExpedicaoRazodi::edtHabilitacaoKeyDown(QObject*, int& Key, Qt::KeyboardModifiers) {
+void TF_RMapeamentoExpedicaoRazodi::edtHabilitacaoKeyDown(QObject*, int& Key,
+                                                          Qt::KeyboardModifiers) {
     if (Key == Qt::Key_F3) btnHabiitacaoClick(edtHabilitacao);
 }
 
@@ -374,7 +405,8 @@ void TF_RMapeamentoExpedicaoRazodi::edRomaneioKeyDown(QObject*, int& Key, Qt::Ke
     if (Key == Qt::Key_F3) SpeedButton1->Click();
 }
 
-void TF_RMapeamentoExpedicaoRazodi::PrepareStatement(db::Query& query, const std::string& template_text, bool legend,
+void TF_RMapeamentoExpedicaoRazodi::PrepareStatement(db::Query& query,
+                                                     const std::string& template_text, bool legend,
                                                      bool product_view) {
     query.close();
     query.clear_sql();
@@ -385,7 +417,8 @@ void TF_RMapeamentoExpedicaoRazodi::PrepareStatement(db::Query& query, const std
     if (product_view) query.param("CONFORMENF").set_float(cxExibirProduto->ItemIndex());
 
     if (cbFiltrarDataAbate->isChecked()) {
-        session::SubstituiMarcadorSQL(query, kMarkerDate, legend ? kClauseDateLegend : kClauseDateMain);
+        session::SubstituiMarcadorSQL(query, kMarkerDate,
+                                      legend ? kClauseDateLegend : kClauseDateMain);
         const auto start = cxDateEditDataAbate->Date();
         const auto end = cxDateEditDataAbateFinal->Date();
         if (!start || !end) throw std::runtime_error("Informe as datas inicial e final do abate.");
@@ -393,14 +426,17 @@ void TF_RMapeamentoExpedicaoRazodi::PrepareStatement(db::Query& query, const std
         query.param("DATA_ABATE_FINAL").set_datetime(*end);
         if (!legend) {
             query.param("DATA_ABATE").set_datetime(*start);
-            (product_view ? ppLabelDataInicial : ppLabelDataInicialNFE)->caption = cxDateEditDataAbate->text();
-            (product_view ? ppLabelDataFinal : ppLabelDataFinalNFE)->caption = cxDateEditDataAbateFinal->text();
+            (product_view ? ppLabelDataInicial : ppLabelDataInicialNFE)->caption =
+                cxDateEditDataAbate->text();
+            (product_view ? ppLabelDataFinal : ppLabelDataFinalNFE)->caption =
+                cxDateEditDataAbateFinal->text();
         }
     } else if (!legend) {
         query.param("DATA_ABATE").set_null(db::FieldType::Text);
     }
     if (!legend)
-        (product_view ? ppRegionDataAbate : ppRegionDataAbateNFE)->visible = cbFiltrarDataAbate->isChecked();
+        (product_view ? ppRegionDataAbate : ppRegionDataAbateNFE)->visible =
+            cbFiltrarDataAbate->isChecked();
 
     if (edRomaneio->Value() > 0) {
         session::SubstituiMarcadorSQL(query, kMarkerPackingList, kClausePackingList);
@@ -443,8 +479,8 @@ void TF_RMapeamentoExpedicaoRazodi::FillHeader(const ShippingMapItems& view) {
     view.family->caption = lblFamilia->text();
     view.qualification->caption = lblHabilitacao->text();
     const long double romaneio = edRomaneio->Value();
-    view.packing_list->caption = romaneio != 0 ? QString::number(static_cast<long long>(romaneio))
-                                               : lblRomaneio_ini->text();
+    view.packing_list->caption =
+        romaneio != 0 ? QString::number(static_cast<long long>(romaneio)) : lblRomaneio_ini->text();
 }
 
 void TF_RMapeamentoExpedicaoRazodi::ShowLegend(bool invoice_view) {
@@ -453,14 +489,25 @@ void TF_RMapeamentoExpedicaoRazodi::ShowLegend(bool invoice_view) {
         legend_run_[v] = run_;
         AbreLegenda(invoice_view);
     }
-    (invoice_view ? ppSubReport2 : ppSubReport1)->visible = !(invoice_view ? cdsLegendaNF : cdsLegenda).empty();
+    (invoice_view ? ppSubReport2 : ppSubReport1)->visible =
+        !(invoice_view ? cdsLegendaNF : cdsLegenda).empty();
 }
 
-void TF_RMapeamentoExpedicaoRazodi::ppRelatorioBeforePrint(reportengine::Report&) { ReadLogo(*ppImage1); }
-void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand1BeforePrint(reportengine::Band&) { FillHeader(ppRelatorioItems); }
-void TF_RMapeamentoExpedicaoRazodi::ppSummaryBand1BeforePrint(reportengine::Band&) { ShowLegend(false); }
-void TF_RMapeamentoExpedicaoRazodi::ppRelatorioNFBeforePrint(reportengine::Report&) { ReadLogo(*ppImage2); }
-void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand2BeforePrint(reportengine::Band&) { FillHeader(ppRelatorioNFItems); }
+void TF_RMapeamentoExpedicaoRazodi::ppRelatorioBeforePrint(reportengine::Report&) {
+    ReadLogo(*ppImage1);
+}
+void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand1BeforePrint(reportengine::Band&) {
+    FillHeader(ppRelatorioItems);
+}
+void TF_RMapeamentoExpedicaoRazodi::ppSummaryBand1BeforePrint(reportengine::Band&) {
+    ShowLegend(false);
+}
+void TF_RMapeamentoExpedicaoRazodi::ppRelatorioNFBeforePrint(reportengine::Report&) {
+    ReadLogo(*ppImage2);
+}
+void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand2BeforePrint(reportengine::Band&) {
+    FillHeader(ppRelatorioNFItems);
+}
 void TF_RMapeamentoExpedicaoRazodi::ppSummaryBand3BeforePrint(reportengine::Band&) {
     if (cxExibirProduto->ItemIndex() != 1) return;
     ShowLegend(true);
@@ -491,18 +538,22 @@ reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
     cds_Familia.first();
     const std::int64_t family = cds_Familia.empty() ? 0 : cds_Familia.value("Código").as_int();
     if (family != 0) {
-        const db::Value group = session::BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
-                                                         "codigo_familia", "", db::Value(static_cast<double>(family)));
+        const db::Value group =
+            session::BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
+                                     "codigo_familia", "", db::Value(static_cast<double>(family)));
         // A family without a group (an empty text) is no group in a family: every group.
         if (!group.is_null())
-            referencia_rastreabilidade = group.as_text().empty() ? 0 : static_cast<std::int32_t>(group.as_int());
+            referencia_rastreabilidade =
+                group.as_text().empty() ? 0 : static_cast<std::int32_t>(group.as_int());
     } else {
         referencia_rastreabilidade = 0;
     }
 
     if (!cbFiltrarDataAbate->isChecked() && edRomaneio->Value() <= 0) {
-        ui::ShowWarning(QString::fromUtf8("Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! "),
-                        this);
+        ui::ShowWarning(
+            QString::fromUtf8(
+                "Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! "),
+            this);
         edRomaneio->setFocus();
         ui::Abort();
     }
@@ -518,7 +569,9 @@ reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
 
     if (table.empty()) {
         ui::ShowWarning(
-            QString::fromUtf8("Atenção! Não há dados para serem visualizados com os filtros informados! "), this);
+            QString::fromUtf8(
+                "Atenção! Não há dados para serem visualizados com os filtros informados! "),
+            this);
         ui::Abort();
     }
 
@@ -526,8 +579,10 @@ reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
     {
         db::Query setting(main_connection());
         setting.set_sql(kSqlEmissionDate);
-        setting.param("codigo_empresa").set_float(
-            cds_LinhaProducao.empty() ? 0.0 : cds_LinhaProducao.value("CODIGO_EMPRESA").as_float());
+        setting.param("codigo_empresa")
+            .set_float(cds_LinhaProducao.empty()
+                           ? 0.0
+                           : cds_LinhaProducao.value("CODIGO_EMPRESA").as_float());
         setting.open();
         const double value = setting.eof() ? 0.0 : setting.value(0).as_float();
         ImprimiDataEmissao = value == 1.0;

@@ -31,17 +31,17 @@ namespace shipmap::reports::shipping_quarters {
 
 // The borderless two-column radio group of the view choice.
 class TRadioGroup : public QWidget {
-public:
+  public:
     explicit TRadioGroup(QWidget* parent, const QStringList& items);
     int ItemIndex() const;
     void SetItemIndex(int index);
 
-private:
+  private:
     QButtonGroup group_;
 };
 
 class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
-public:
+  public:
     // Builds the layout and the data components on Global_Library->DBXConnection (which must
     // exist). `owner` deletes the screen with itself.
     explicit TF_RMapeamentoExpedicaoRazodi(QWidget* owner = nullptr);
@@ -66,7 +66,8 @@ public:
     void ppRelatorioBeforePrint(reportengine::Report& Sender);
     // Before every page header: the footer's emission date-time and the three filter captions.
     void ppHeaderBand1BeforePrint(reportengine::Band& Sender);
-    // Before the summary: the legend statement rebuilt and opened; the legend shown when it has rows.
+    // Before the summary: the legend statement rebuilt and opened; the legend shown when it has
+    // rows.
     void ppSummaryBand1BeforePrint(reportengine::Band& Sender);
     void ppRelatorioNFBeforePrint(reportengine::Report& Sender);
     void ppHeaderBand2BeforePrint(reportengine::Band& Sender);
@@ -113,7 +114,8 @@ public:
 
     // --- data (statement -> in-memory table; the providers are the tables' load)
     db::Query Q_LinhaProducao, Q_Familia, Q_Relatorio, Q_Legenda, Q_RelatorioNF, Q_LegendaNF;
-    db::MemTable cds_LinhaProducao, cds_Familia, cds_Relatorio, cdsLegenda, cdsRelatorioNF, cdsLegendaNF;
+    db::MemTable cds_LinhaProducao, cds_Familia, cds_Relatorio, cdsLegenda, cdsRelatorioNF,
+        cdsLegendaNF;
 
     // --- reports, their pipelines and the items the events and the run change
     MemTablePipeline ppBDEPipeline1{cds_Relatorio}, ppBDEPipeline2{cdsLegenda};
@@ -122,7 +124,8 @@ public:
     ShippingMapItems ppRelatorioItems, ppRelatorioNFItems;
     reportengine::Image *ppImage1 = nullptr, *ppImage2 = nullptr;
     reportengine::Label *ppLbFamilia = nullptr, *ppLbProcedencia = nullptr, *ppLbRomaneio = nullptr;
-    reportengine::Label *ppLBFamiliaNF = nullptr, *ppLBProcedenciaNF = nullptr, *ppLBRomaneioNF = nullptr;
+    reportengine::Label *ppLBFamiliaNF = nullptr, *ppLBProcedenciaNF = nullptr,
+                        *ppLBRomaneioNF = nullptr;
     reportengine::Region *ppRegionDataAbate = nullptr, *ppRegionDataAbateNFE = nullptr;
     reportengine::Label *ppLabelDataInicial = nullptr, *ppLabelDataFinal = nullptr;
     reportengine::Label *ppLabelDataInicialNFE = nullptr, *ppLabelDataFinalNFE = nullptr;
@@ -134,11 +137,12 @@ public:
     // another target, e.g. a PDF file).
     std::function<void(reportengine::Report&)> PrintReport;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
-    void PrepareStatement(db::Query& query, const std::string& template_text, bool legend, bool product_view);
+  private:
+    void PrepareStatement(db::Query& query, const std::string& template_text, bool legend,
+                          bool product_view);
     void ReadLogo(reportengine::Image& image);
     void FillHeader(const ShippingMapItems& view);
     void ShowLegend(bool invoice_view);

@@ -36,7 +36,8 @@ int write_text_dump(reportengine::Report& report, const BatchRequest& request) {
 bool fill_filters(TF_RMapeamentoExpedicaoRazodi& screen, const BatchRequest& request) {
     const int line = screen.DBLookupComboBoxLinha->findData(request.line);
     if (line < 0) {
-        ui::ShowError(QString::fromUtf8("Linha de Produção %1 não encontrada!").arg(request.line), &screen);
+        ui::ShowError(QString::fromUtf8("Linha de Produção %1 não encontrada!").arg(request.line),
+                      &screen);
         return false;
     }
     screen.DBLookupComboBoxLinha->setCurrentIndex(line);
@@ -54,9 +55,11 @@ bool fill_filters(TF_RMapeamentoExpedicaoRazodi& screen, const BatchRequest& req
     screen.edtHabilitacao->SetValue(request.qualification);
     screen.edtHabilitacaoExit(screen.edtHabilitacao);
     // The screen goes back to every qualification after its error; a scheduled run asked for one.
-    if (static_cast<long long>(screen.edtHabilitacao->Value()) != request.qualification) return false;
+    if (static_cast<long long>(screen.edtHabilitacao->Value()) != request.qualification)
+        return false;
 
-    screen.edRomaneio->setText(request.packing_list != 0 ? QString::number(request.packing_list) : QString());
+    screen.edRomaneio->setText(request.packing_list != 0 ? QString::number(request.packing_list)
+                                                         : QString());
     screen.edRomaneioExit(screen.edRomaneio);
 
     screen.cxExibirProduto->SetItemIndex(request.view == View::Invoice ? 1 : 0);

@@ -17,15 +17,15 @@
 namespace shipmap::reports::shipping_quarters {
 
 struct BatchRequest {
-    double line = 0;           // the production line's key
-    bool date_filter = true;   // filter by slaughter date
-    QString from, to;          // the slaughter dates as typed, dd/mm/yyyy (with the filter on)
-    long long family = 0;      // 0: every family
+    double line = 0;          // the production line's key
+    bool date_filter = true;  // filter by slaughter date
+    QString from, to;         // the slaughter dates as typed, dd/mm/yyyy (with the filter on)
+    long long family = 0;     // 0: every family
     long long qualification = 0;
     long long packing_list = 0;
     View view = View::Product;
-    QString out;               // the file written, replaced only once complete
-    bool text = false;         // the engine's text dump instead of PDF
+    QString out;        // the file written, replaced only once complete
+    bool text = false;  // the engine's text dump instead of PDF
     // The emission date-time printed in the footer; the clock when the run starts if not given.
     std::optional<core::DateTime> print_time;
 };
@@ -37,7 +37,7 @@ enum class BatchResult {
 
 // What a written run printed.
 struct BatchStats {
-    int rows = 0;   // main rows (detail lines)
+    int rows = 0;  // main rows (detail lines)
     int pages = 0;
 };
 

@@ -13,7 +13,9 @@ TCodeEdit::TCodeEdit(QWidget* parent) : forms::TNumEdit(parent) {
     setText("0");
 }
 
-QString TCodeEdit::DisplayText() const { return Value() == 0 ? QString() : forms::TNumEdit::DisplayText(); }
+QString TCodeEdit::DisplayText() const {
+    return Value() == 0 ? QString() : forms::TNumEdit::DisplayText();
+}
 
 TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) { setInputMask("99/99/9999;_"); }
 
@@ -23,7 +25,8 @@ std::optional<core::DateTime> TDateEdit::Date() const {
     const QString t = text();
     const std::string iso = (t.mid(6, 4) + "-" + t.mid(3, 2) + "-" + t.mid(0, 2)).toStdString();
     if (auto d = core::parse_iso_datetime(iso)) return d;
-    throw std::runtime_error("'" + t.toStdString() + "' não é uma data válida. Informe a data no formato DD/MM/AAAA.");
+    throw std::runtime_error("'" + t.toStdString() +
+                             "' não é uma data válida. Informe a data no formato DD/MM/AAAA.");
 }
 
 void TDateEdit::SetDate(core::DateTime date) {
@@ -34,7 +37,8 @@ void TDateEdit::SetDate(core::DateTime date) {
 void TDateEdit::SetEnabledLook(bool enabled) {
     setEnabled(enabled);
     QPalette p = palette();
-    p.setColor(QPalette::Base, enabled ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button));
+    p.setColor(QPalette::Base,
+               enabled ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button));
     setPalette(p);
 }
 

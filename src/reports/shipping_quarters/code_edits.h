@@ -15,13 +15,13 @@
 namespace shipmap::reports::shipping_quarters {
 
 class TCodeEdit : public forms::TNumEdit {
-public:
+  public:
     explicit TCodeEdit(QWidget* parent);
     QString DisplayText() const override;
 };
 
 class TDateEdit : public QLineEdit {
-public:
+  public:
     explicit TDateEdit(QWidget* parent);
     // The date typed; nothing when the box is empty. A text that is no date throws
     // std::runtime_error ("'31/02/2026' não é uma data válida. Informe a data no formato

@@ -26,7 +26,8 @@ void ExibeTela(TF_RMapeamentoExpedicaoRazodi* screen, bool modal) {
         return;
     }
     if (std::llabs(seconds(server) - seconds(local)) > kTolerance) {
-        ui::ShowWarning(QString::fromUtf8("Data/hora do servidor é muito diferente do computador local."));
+        ui::ShowWarning(
+            QString::fromUtf8("Data/hora do servidor é muito diferente do computador local."));
     } else {
         screen->exec();
     }

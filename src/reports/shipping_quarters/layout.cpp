@@ -13,7 +13,8 @@ namespace {
 
 constexpr double kGridRight = 197.115;  // the right edge of the grid and of every full-width frame
 // The grid's vertical rules.
-constexpr std::array<double, 9> kGridRules = {0, 21.696, 43.392, 65.088, 86.784, 132.027, 153.723, 175.419, 197.115};
+constexpr std::array<double, 9> kGridRules = {0,       21.696,  43.392,  65.088, 86.784,
+                                              132.027, 153.723, 175.419, 197.115};
 
 // The printed height of one line of Arial at a size (the text boxes of the layout).
 double line_height(double pt) {
@@ -69,8 +70,8 @@ ViewSpec spec_of(View view) {
 // ---- item makers (a band or a region holds the items) ---------------------------------------
 
 template <class Holder>
-re::Label& label(Holder& h, std::string name, const char* caption, re::RectMm frame, const re::FontSpec& font,
-                 re::Align align = re::Align::Left) {
+re::Label& label(Holder& h, std::string name, const char* caption, re::RectMm frame,
+                 const re::FontSpec& font, re::Align align = re::Align::Left) {
     auto& l = h.template add<re::Label>();
     l.name = std::move(name);
     l.caption = QString::fromUtf8(caption);
@@ -81,10 +82,10 @@ re::Label& label(Holder& h, std::string name, const char* caption, re::RectMm fr
 
 // A caption right-aligned so that it ends at `right`.
 template <class Holder>
-re::Label& caption_ending_at(Holder& h, std::string name, const char* caption, double right, double top,
-                             const re::FontSpec& font, double width = 40) {
-    return label(h, std::move(name), caption, {right - width, top, width, line_height(font.size_pt)}, font,
-                 re::Align::Right);
+re::Label& caption_ending_at(Holder& h, std::string name, const char* caption, double right,
+                             double top, const re::FontSpec& font, double width = 40) {
+    return label(h, std::move(name), caption,
+                 {right - width, top, width, line_height(font.size_pt)}, font, re::Align::Right);
 }
 
 // A field of the current record. Texts are clipped to their box (ending in "…") so that a long
@@ -99,8 +100,9 @@ void fit_numbers(re::TextStyle& s) {
 }
 
 template <class Holder>
-re::DataText& field(Holder& h, std::string name, const char* field_name, re::RectMm frame, const re::FontSpec& font,
-                    re::Align align = re::Align::Left, FieldKind kind = FieldKind::Text, const char* format = "") {
+re::DataText& field(Holder& h, std::string name, const char* field_name, re::RectMm frame,
+                    const re::FontSpec& font, re::Align align = re::Align::Left,
+                    FieldKind kind = FieldKind::Text, const char* format = "") {
     auto& d = h.template add<re::DataText>();
     d.name = std::move(name);
     d.field = field_name;
@@ -133,7 +135,8 @@ re::Line& hrule(Holder& h, std::string name, double left, double top, double wid
 }
 
 template <class Holder>
-re::Shape& box(Holder& h, std::string name, re::RectMm frame, QColor fill = Qt::white, QColor border = Qt::black) {
+re::Shape& box(Holder& h, std::string name, re::RectMm frame, QColor fill = Qt::white,
+               QColor border = Qt::black) {
     auto& s = h.template add<re::Shape>();
     s.name = std::move(name);
     s.frame = frame;
@@ -153,12 +156,12 @@ constexpr const char* kWeightFormat = "#,0.000;-#,0.000";
 // A totals row: caption, count of pieces ending at `count_right`, "Peças", sum of PESO ending at
 // 173.302 and "kg", all Arial 9 bold, at `top`. `reset` is the group whose breaks restart it
 // (nullptr: never).
-void totals_row(re::Band& band, const Names& n, const char* prefix, const char* caption, double caption_right,
-                double count_right, double top, const re::Group* reset) {
+void totals_row(re::Band& band, const Names& n, const char* prefix, const char* caption,
+                double caption_right, double count_right, double top, const re::Group* reset) {
     const re::FontSpec bold9 = arial(9, true);
     const double h = line_height(9);
-    auto& cap = caption_ending_at(band, n((std::string("ppLb") + prefix).c_str()), caption, caption_right, top, bold9,
-                                  caption_right);
+    auto& cap = caption_ending_at(band, n((std::string("ppLb") + prefix).c_str()), caption,
+                                  caption_right, top, bold9, caption_right);
 
     auto& count = band.add<re::CalcTotal>();
     count.name = n((std::string("ppQtd") + prefix).c_str());
@@ -169,7 +172,8 @@ void totals_row(re::Band& band, const Names& n, const char* prefix, const char* 
     // A count of five or more digits would run into a caption ending close to it.
     cap.keep_left_of = &count;
 
-    label(band, n((std::string("ppLbPecas") + prefix).c_str()), "Peças", {41.803, top, 12.0, h}, bold9);
+    label(band, n((std::string("ppLbPecas") + prefix).c_str()), "Peças", {41.803, top, 12.0, h},
+          bold9);
 
     auto& sum = band.add<re::CalcTotal>();
     sum.name = n((std::string("ppPeso") + prefix).c_str());
@@ -181,7 +185,8 @@ void totals_row(re::Band& band, const Names& n, const char* prefix, const char* 
     sum.style = style(bold9, re::Align::Right);
     fit_numbers(sum.style);
 
-    caption_ending_at(band, n((std::string("ppLbKg") + prefix).c_str()), "kg", 177.801, top, bold9, 4.0);
+    caption_ending_at(band, n((std::string("ppLbKg") + prefix).c_str()), "kg", 177.801, top, bold9,
+                      4.0);
 }
 
 // The top of a line of 9-point text centred in a band of `height`.
@@ -199,21 +204,24 @@ void page_header(re::Band& b, const Names& n, const ViewSpec& v, ShippingMapItem
     logo.frame = {0, 1.058, 48.948, 16.404};
     out.logo = &logo;
 
-    caption_ending_at(b, n("ppLbTitulo"), "Mapeamento Expedição Quartos", 194.734, 11.642, arial(14, true), 120);
+    caption_ending_at(b, n("ppLbTitulo"), "Mapeamento Expedição Quartos", 194.734, 11.642,
+                      arial(14, true), 120);
 
     box(b, n("ppShapeFiltros"), {0, 17.727, 197.3, 41.010 - 17.727});
     const double caption_end = 34.396, value_left = 35.983, value_width = 106.363;
     caption_ending_at(b, n("ppLbCaptionLinha"), "Linha Produção:", caption_end, 19.579, bold8, 34);
-    field(b, n("ppDBLinhaProducao"), "LINHA_PRODUCAO", {value_left, 19.579, value_width, 3.440}, plain8);
+    field(b, n("ppDBLinhaProducao"), "LINHA_PRODUCAO", {value_left, 19.579, value_width, 3.440},
+          plain8);
     caption_ending_at(b, n("ppLbCaptionFamilia"), "Família:", caption_end, 24.077, bold8, 34);
-    out.family = &label(b, n("ppLbFamilia", "ppLBFamiliaNF"), "", {value_left, 24.077, v.family_value_width,
-                                                                     v.family_value_height}, plain8);
-    caption_ending_at(b, n("ppLbCaptionProcedencia"), "Procedência:", caption_end, 28.575, bold8, 34);
-    out.qualification =
-        &label(b, n("ppLbProcedencia", "ppLBProcedenciaNF"), "", {value_left, 28.575, value_width, 3.440}, plain8);
+    out.family = &label(b, n("ppLbFamilia", "ppLBFamiliaNF"), "",
+                        {value_left, 24.077, v.family_value_width, v.family_value_height}, plain8);
+    caption_ending_at(b, n("ppLbCaptionProcedencia"), "Procedência:", caption_end, 28.575, bold8,
+                      34);
+    out.qualification = &label(b, n("ppLbProcedencia", "ppLBProcedenciaNF"), "",
+                               {value_left, 28.575, value_width, 3.440}, plain8);
     caption_ending_at(b, n("ppLbCaptionRomaneio"), "Romaneio:", caption_end, 32.808, bold8, 34);
-    out.packing_list =
-        &label(b, n("ppLbRomaneio", "ppLBRomaneioNF"), "", {value_left, 32.808, value_width, 3.440}, plain8);
+    out.packing_list = &label(b, n("ppLbRomaneio", "ppLBRomaneioNF"), "",
+                              {value_left, 32.808, value_width, 3.440}, plain8);
 
     // The slaughter-date line, shown only when the run filtered by slaughter date.
     auto& region = b.add<re::Region>();
@@ -221,26 +229,31 @@ void page_header(re::Band& b, const Names& n, const ViewSpec& v, ShippingMapItem
     // The same positions inside the region in both views: the items move with it. The region ends
     // where the final date's box ends.
     const double x0 = spec_of(View::Product).date_region_left;
-    region.frame = {v.date_region_left, v.date_region_top, value_left - x0 + 19.579 + 15.875, 3.704};
-    caption_ending_at(region, n("ppLbCaptionDataAbate"), "Data do Abate:", caption_end - x0, 0, bold8,
-                      caption_end - x0);
-    out.first_date = &label(region, n("ppLabelDataInicial", "ppLabelDataInicialNFE"), "LabelDataInicial",
-                            {value_left - x0, 0, 15.875, 3.440}, plain8);
-    label(region, n("ppLbA"), "a", {value_left - x0 + 16.404, 0, 2.646, 3.440}, plain8, re::Align::Center);
-    out.last_date = &label(region, n("ppLabelDataFinal", "ppLabelDataFinalNFE"), "LabelDataInicial1",
-                           {value_left - x0 + 19.579, 0, 15.875, 3.440}, plain8);
+    region.frame = {v.date_region_left, v.date_region_top, value_left - x0 + 19.579 + 15.875,
+                    3.704};
+    caption_ending_at(region, n("ppLbCaptionDataAbate"), "Data do Abate:", caption_end - x0, 0,
+                      bold8, caption_end - x0);
+    out.first_date = &label(region, n("ppLabelDataInicial", "ppLabelDataInicialNFE"),
+                            "LabelDataInicial", {value_left - x0, 0, 15.875, 3.440}, plain8);
+    label(region, n("ppLbA"), "a", {value_left - x0 + 16.404, 0, 2.646, 3.440}, plain8,
+          re::Align::Center);
+    out.last_date =
+        &label(region, n("ppLabelDataFinal", "ppLabelDataFinalNFE"), "LabelDataInicial1",
+               {value_left - x0 + 19.579, 0, 15.875, 3.440}, plain8);
     out.date_region = &region;
 
     // The grey "R14" box and the inspection service's text before it.
-    box(b, n("ppShapeR14"), {186.532, 34.131, 10.583, 6.350}, QColor(0xEE, 0xEE, 0xEE), Qt::transparent);
-    label(b, n("ppLbR14"), "R14", {186.532, 34.131 + (6.350 - line_height(11)) / 2, 10.583, line_height(11)},
+    box(b, n("ppShapeR14"), {186.532, 34.131, 10.583, 6.350}, QColor(0xEE, 0xEE, 0xEE),
+        Qt::transparent);
+    label(b, n("ppLbR14"), "R14",
+          {186.532, 34.131 + (6.350 - line_height(11)) / 2, 10.583, line_height(11)},
           arial(11, true), re::Align::Right);
     // The inspection service's text ends at 184.415 and shares its line with the slaughter dates:
     // it starts 2 mm after the final date's box (or at the filter box's edge when the date line is
     // hidden), prints smaller down to 6 points when it is longer than that room, and is cut with
     // "…" beyond that. A production place of the column's full 80 characters stays readable.
-    auto& sif = field(b, n("ppDBSIF"), "SIF", {1.0, 36.248, 184.415 - 1.0, 3.440}, arial(8, false, true),
-                      re::Align::Right);
+    auto& sif = field(b, n("ppDBSIF"), "SIF", {1.0, 36.248, 184.415 - 1.0, 3.440},
+                      arial(8, false, true), re::Align::Right);
     sif.left_bound = &region;
     sif.left_bound_gap = 2.0;  // a clear gap on screen too, where hinted glyphs run a little wider
     sif.style.shrink_to_fit = true;
@@ -252,14 +265,17 @@ void detail_band(re::Band& b, const Names& n) {
     b.can_grow = true;
     const re::FontSpec plain8 = arial(8);
     const double top = 0.265, h = 3.440;
-    field(b, n("ppDBCamara"), "CAMARA", {1.852, top, 15.610, h}, plain8, re::Align::Right, FieldKind::Number);
-    field(b, n("ppDBLote"), "LOTE", {26.458, top, 10.848, h}, plain8, re::Align::Right, FieldKind::Number);
-    field(b, n("ppDBSequencia"), "SEQUENCIA_ABATE", {45.508, top, 16.933, h}, plain8, re::Align::Right,
+    field(b, n("ppDBCamara"), "CAMARA", {1.852, top, 15.610, h}, plain8, re::Align::Right,
           FieldKind::Number);
+    field(b, n("ppDBLote"), "LOTE", {26.458, top, 10.848, h}, plain8, re::Align::Right,
+          FieldKind::Number);
+    field(b, n("ppDBSequencia"), "SEQUENCIA_ABATE", {45.508, top, 16.933, h}, plain8,
+          re::Align::Right, FieldKind::Number);
     field(b, n("ppDBBanda"), "BANDA", {71.438, top, 9.790, h}, plain8, re::Align::Center);
     field(b, n("ppDBSisbov"), "NUMERO_DIA", {93.134, top, 32.544, h}, plain8, re::Align::Center);
     field(b, n("ppDBClasse"), "CLASSE", {137.584, top, 10.848, h}, plain8, re::Align::Center);
-    field(b, n("ppDBPeso"), "PESO", {155.840, top, 17.463, h}, plain8, re::Align::Right, FieldKind::Number, kWeightFormat);
+    field(b, n("ppDBPeso"), "PESO", {155.840, top, 17.463, h}, plain8, re::Align::Right,
+          FieldKind::Number, kWeightFormat);
     field(b, n("ppDBDestino"), "DESTINO", {180.182, top, 12.700, h}, plain8);
     for (std::size_t i = 0; i < kGridRules.size(); ++i)
         vrule(b, n(("ppLineDetalhe" + std::to_string(i + 1)).c_str()), kGridRules[i], 0, b.height);
@@ -275,7 +291,8 @@ void family_group(re::Group& g, const Names& n) {
 
     g.footer.height = 4.763;
     box(g.footer, n("ppShapeTotalFamilia"), {0, 0, kGridRight, g.footer.height});
-    totals_row(g.footer, n, "TotalFamilia", "Total Família", 33.020, 40.745, centred_top(g.footer.height), &g);
+    totals_row(g.footer, n, "TotalFamilia", "Total Família", 33.020, 40.745,
+               centred_top(g.footer.height), &g);
 }
 
 void date_group(re::Group& g, const Names& n) {
@@ -284,16 +301,21 @@ void date_group(re::Group& g, const Names& n) {
     g.header.height = 9.260;
     const re::FontSpec bold10 = arial(10, true);
     edge_rules(g.header, n, "ppLineData");
-    // Both values start a small gap after the longer caption, so that neither runs into its caption.
+    // Both values start a small gap after the longer caption, so that neither runs into its
+    // caption.
     const double value_left = 30.258 + 0.794;
-    caption_ending_at(g.header, n("ppLbDataExpedicao"), "Data Expedição:", 29.992, 0.265, bold10, 29);
+    caption_ending_at(g.header, n("ppLbDataExpedicao"), "Data Expedição:", 29.992, 0.265, bold10,
+                      29);
     field(g.header, n("ppDBDataSaida"), "DATA_SAIDA", {value_left, 0.265, 60.0, 4.233}, bold10);
-    caption_ending_at(g.header, n("ppLbRastreabilidade"), "Rastreabilidade:", 30.258, 4.498, bold10, 30);
-    field(g.header, n("ppDBRastreabilidade"), "RASTREABILIDADE", {value_left, 4.763, 60.0, 3.704}, arial(9));
+    caption_ending_at(g.header, n("ppLbRastreabilidade"), "Rastreabilidade:", 30.258, 4.498, bold10,
+                      30);
+    field(g.header, n("ppDBRastreabilidade"), "RASTREABILIDADE", {value_left, 4.763, 60.0, 3.704},
+          arial(9));
 
     g.footer.height = 5.292;
     box(g.footer, n("ppShapeTotalData"), {0, 0, kGridRight, g.footer.height}, Qt::transparent);
-    totals_row(g.footer, n, "TotalData", "Total Data", 22.490, 40.745, centred_top(g.footer.height), &g);
+    totals_row(g.footer, n, "TotalData", "Total Data", 22.490, 40.745, centred_top(g.footer.height),
+               &g);
 }
 
 void order_group(re::Group& g, const Names& n) {
@@ -310,19 +332,21 @@ void invoice_group(re::Group& g, const Names& n) {
     g.header.can_grow = true;
     const re::FontSpec bold9 = arial(9, true);
     const double h9 = line_height(9);
-    box(g.header, n("ppShapeNota"), {0, 0, kGridRight, 7.408}, QColor(0xEF, 0xEF, 0xEF), Qt::transparent);
+    box(g.header, n("ppShapeNota"), {0, 0, kGridRight, 7.408}, QColor(0xEF, 0xEF, 0xEF),
+        Qt::transparent);
     vrule(g.header, n("ppLineNotaEsq"), 0, 0, 7.408);
     vrule(g.header, n("ppLineNotaDir"), kGridRight, 0, 7.408);
     label(g.header, n("ppLbPedido"), "Pedido:", {1.588, 1.852, 12.0, h9}, bold9);
     // The order number's box reaches to just before "NF:"; a number of the column's full 15
     // characters prints smaller to fit it whole.
-    auto& order = field(g.header, n("ppDBPedido"), "NUMERO_PEDIDO", {14.023, 1.852, 34.660 - 0.529 - 14.023, h9},
-                        bold9);
+    auto& order = field(g.header, n("ppDBPedido"), "NUMERO_PEDIDO",
+                        {14.023, 1.852, 34.660 - 0.529 - 14.023, h9}, bold9);
     order.style.shrink_to_fit = true;
     order.style.min_size_pt = 5.0;
     label(g.header, n("ppLbNF"), "NF:", {34.660, 1.852, 6.0, h9}, bold9);
     // Every invoice of the order, on as many lines as it takes; what comes below moves down.
-    auto& invoices = field(g.header, n("ppDBNotaSaida"), "NOTA_SAIDA", {40.746, 1.852, 41.010, h9}, bold9);
+    auto& invoices =
+        field(g.header, n("ppDBNotaSaida"), "NOTA_SAIDA", {40.746, 1.852, 41.010, h9}, bold9);
     invoices.style.clip = false;
     invoices.style.word_wrap = true;
     label(g.header, n("ppLbCliente"), "Cliente:", {82.815, 1.852, 12.0, h9}, bold9);
@@ -347,7 +371,8 @@ void invoice_group(re::Group& g, const Names& n) {
     };
     for (std::size_t i = 0; i + 1 < kGridRules.size(); ++i) {
         const double width = i == 4 ? 45.508 : 21.960;
-        box(g.header, n(("ppShapeColuna" + std::to_string(i + 1)).c_str()), {kGridRules[i], 7.144, width, 7.408});
+        box(g.header, n(("ppShapeColuna" + std::to_string(i + 1)).c_str()),
+            {kGridRules[i], 7.144, width, 7.408});
     }
     for (const Heading& hd : headings)
         label(g.header, n(hd.name), hd.caption, {hd.left, 8.996, hd.width, h9}, bold9, hd.align);
@@ -355,7 +380,8 @@ void invoice_group(re::Group& g, const Names& n) {
     g.footer.height = 5.556;
     hrule(g.footer, n("ppLineTotalNF"), 0, 0, kGridRight);
     edge_rules(g.footer, n, "ppLineTotalNF");
-    totals_row(g.footer, n, "TotalNF", "Total NF", 22.490, 40.745, centred_top(g.footer.height), &g);
+    totals_row(g.footer, n, "TotalNF", "Total NF", 22.490, 40.745, centred_top(g.footer.height),
+               &g);
 }
 
 void product_group(re::Group& g, const Names& n) {
@@ -365,14 +391,16 @@ void product_group(re::Group& g, const Names& n) {
     const double h9 = line_height(9);
     box(g.header, n("ppShapeProduto"), {0, 0, kGridRight, g.header.height});
     label(g.header, n("ppLbProduto"), "Produto:", {3.704, 1.058, 14.0, h9}, font);
-    field(g.header, n("ppDBCodigoProduto"), "CODIGO_PRODUTO", {18.256, 1.058, 34.925 - 18.256, h9}, font,
-          re::Align::Right);
-    field(g.header, n("ppDBDescricaoProduto"), "DESCRICAO_PRODUTO", {36.777, 1.058, 133.615, h9}, font);
+    field(g.header, n("ppDBCodigoProduto"), "CODIGO_PRODUTO", {18.256, 1.058, 34.925 - 18.256, h9},
+          font, re::Align::Right);
+    field(g.header, n("ppDBDescricaoProduto"), "DESCRICAO_PRODUTO", {36.777, 1.058, 133.615, h9},
+          font);
 
     g.footer.height = 5.821;
     hrule(g.footer, n("ppLineTotalProduto"), 0, 0, kGridRight);
     edge_rules(g.footer, n, "ppLineTotalProduto");
-    totals_row(g.footer, n, "TotalProduto", "Total Produto", 22.490, 40.745, centred_top(g.footer.height), &g);
+    totals_row(g.footer, n, "TotalProduto", "Total Produto", 22.490, 40.745,
+               centred_top(g.footer.height), &g);
 }
 
 void page_footer(re::Band& b, const Names& n, ShippingMapItems& out) {
@@ -383,7 +411,8 @@ void page_footer(re::Band& b, const Names& n, ShippingMapItems& out) {
     label(b, n("ppLbSistema"), kVendorLabel, {0, top, 26.374, h}, plain8);
     caption_ending_at(b, n("ppLbUsuario"), "Usuário:", 65.045, top, plain8, 20);
     field(b, n("ppDBUsuario"), "USUARIO", {65.881, top, 46.038, h}, plain8);
-    out.emission_caption = &caption_ending_at(b, n("ppLabel3", "ppLabel65"), "Emissão:", 148.030, top, plain8, 20);
+    out.emission_caption =
+        &caption_ending_at(b, n("ppLabel3", "ppLabel65"), "Emissão:", 148.030, top, plain8, 20);
 
     auto& when = b.add<re::SystemVariable>();
     when.name = n("ppSystemVariable1", "ppSystemVariable4");
@@ -430,7 +459,9 @@ constexpr LegendColumn kLegendValues[] = {
 };
 
 // The text box inside a legend cell.
-re::RectMm cell_text(double left, double width, double top) { return {left + 0.529, top, width - 1.058, 3.440}; }
+re::RectMm cell_text(double left, double width, double top) {
+    return {left + 0.529, top, width - 1.058, 3.440};
+}
 
 void legend(re::SubReport& sub, const Names& n, const ViewSpec& v, re::Pipeline& pipeline) {
     re::ChildReport& child = sub.child;
@@ -449,34 +480,37 @@ void legend(re::SubReport& sub, const Names& n, const ViewSpec& v, re::Pipeline&
         const double left = kLegendColumns[1 + 2 * k];
         const double width = kPiecesCell + kWeightCell - 0.265;
         const std::string suffix = std::to_string(k + 1);
-        box(title, n(("ppShapeLegendaTipo" + suffix).c_str()), {left, 5.292, width, 10.583 - 5.292}, Qt::transparent);
-        label(title, n(("ppLbLegendaTipo" + suffix).c_str()), kinds[k], {left, 6.085, width, line_height(9)}, bold9,
-              re::Align::Center);
+        box(title, n(("ppShapeLegendaTipo" + suffix).c_str()), {left, 5.292, width, 10.583 - 5.292},
+            Qt::transparent);
+        label(title, n(("ppLbLegendaTipo" + suffix).c_str()), kinds[k],
+              {left, 6.085, width, line_height(9)}, bold9, re::Align::Center);
     }
     label(title, n("ppLbLegendaClasse"), "Classe", {1.588, 12.171, 40.0, 3.440}, plain8);
     for (std::size_t c = 1; c + 1 < kLegendColumns.size(); ++c) {
         const double left = kLegendColumns[c], width = legend_cell_width(c);
         const std::string suffix = std::to_string(c);
-        box(title, n(("ppShapeLegendaCabecalho" + suffix).c_str()), {left, 10.583, width, 16.668 - 10.583},
-            Qt::transparent);
+        box(title, n(("ppShapeLegendaCabecalho" + suffix).c_str()),
+            {left, 10.583, width, 16.668 - 10.583}, Qt::transparent);
         if (c % 2 == 1)
-            label(title, n(("ppLbLegendaPecas" + suffix).c_str()), "Peças", cell_text(left, width, 12.171), plain8,
-                  re::Align::Right);
+            label(title, n(("ppLbLegendaPecas" + suffix).c_str()), "Peças",
+                  cell_text(left, width, 12.171), plain8, re::Align::Right);
         else
-            label(title, n(("ppLbLegendaPesos" + suffix).c_str()), "Pesos (kg)", cell_text(left, width, 12.171),
-                  plain8, re::Align::Center);
+            label(title, n(("ppLbLegendaPesos" + suffix).c_str()), "Pesos (kg)",
+                  cell_text(left, width, 12.171), plain8, re::Align::Center);
     }
     box(title, n("ppShapeLegendaMoldura"), {0, 0, full, title.height}, Qt::transparent);
 
     re::Band& detail = child.detail;
     detail.height = 4.763;
-    box(detail, n("ppShapeLegendaDescricao"), {0, 0, kDescriptionCell, detail.height}, Qt::transparent);
-    field(detail, n("ppDBLegendaDescricao"), "DESCRICAO_DESTINO", cell_text(0, kDescriptionCell, 0.794), plain8);
+    box(detail, n("ppShapeLegendaDescricao"), {0, 0, kDescriptionCell, detail.height},
+        Qt::transparent);
+    field(detail, n("ppDBLegendaDescricao"), "DESCRICAO_DESTINO",
+          cell_text(0, kDescriptionCell, 0.794), plain8);
     for (std::size_t c = 1; c + 1 < kLegendColumns.size(); ++c) {
         const LegendColumn& col = kLegendValues[c - 1];
         const double left = kLegendColumns[c], width = legend_cell_width(c);
-        box(detail, n((std::string("ppShapeLegenda") + col.name).c_str()), {left, 0, width, detail.height},
-            Qt::transparent);
+        box(detail, n((std::string("ppShapeLegenda") + col.name).c_str()),
+            {left, 0, width, detail.height}, Qt::transparent);
         auto& d = field(detail, n((std::string("ppDBLegenda") + col.name).c_str()), col.field,
                         cell_text(left, width, 0.794), plain8, re::Align::Right, FieldKind::Number,
                         col.weight ? kWeightFormat : "");
@@ -489,8 +523,8 @@ void legend(re::SubReport& sub, const Names& n, const ViewSpec& v, re::Pipeline&
     for (std::size_t c = 1; c + 1 < kLegendColumns.size(); ++c) {
         const LegendColumn& col = kLegendValues[c - 1];
         const double left = kLegendColumns[c], width = legend_cell_width(c);
-        box(total, n((std::string("ppShapeLegendaSoma") + col.name).c_str()), {left, 0, width, 6.350},
-            Qt::transparent);
+        box(total, n((std::string("ppShapeLegendaSoma") + col.name).c_str()),
+            {left, 0, width, 6.350}, Qt::transparent);
         auto& sum = total.add<re::CalcTotal>();
         sum.name = n((std::string("ppSomaLegenda") + col.name).c_str());
         sum.function = re::CalcTotal::Function::Sum;
@@ -508,7 +542,8 @@ void summary_band(re::Band& b, const Names& n, const ViewSpec& v, re::Pipeline& 
     b.height = 16.933;
     b.can_grow = true;
     box(b, n("ppShapeTotalGeral"), {0, 2.910, kGridRight, 5.556});
-    totals_row(b, n, "TotalGeral", "Total Geral", 22.490, 41.275, 2.910 + centred_top(5.556), nullptr);
+    totals_row(b, n, "TotalGeral", "Total Geral", 22.490, 41.275, 2.910 + centred_top(5.556),
+               nullptr);
 
     auto& sub = b.add<re::SubReport>();
     sub.name = n("ppSubReport1", "ppSubReport2");
@@ -522,19 +557,32 @@ void summary_band(re::Band& b, const Names& n, const ViewSpec& v, re::Pipeline& 
 
 const std::vector<FieldSpec>& main_fields(View view) {
     static const std::vector<FieldSpec> product = {
-        {"NUMERO_PEDIDO", "string", 0, 0},       {"SEQUENCIAL_PEDIDO", "double", 0, 10},
-        {"NOTA_SAIDA", "string", 4000, 4000},    {"GRUPO", "string", 60, 60},
-        {"DATA_SAIDA", "date-time", 0, 34},      {"CODIGO_CLIENTE", "double", 0, 10},
-        {"CLIENTE", "string", 103, 103},         {"CAMARA", "double", 0, 10},
-        {"DESCRICAO_CAMARA", "string", 83, 83},  {"CODIGO_CAMARA", "integer", 0, 10},
-        {"CODIGO_PRODUTO", "string", 10, 10},    {"DESCRICAO_PRODUTO", "string", 250, 250},
-        {"LOTE", "integer", 0, 10},              {"SEQUENCIA_ABATE", "double", 0, 10},
-        {"BANDA", "string", 1, 1},               {"NUMERO_DIA", "string", 20, 20},
-        {"CLASSE", "string", 1, 1},              {"PESO", "double", 3, 13},
-        {"DESTINO", "string", 5, 5},             {"ID_LINHA_PRODUCAO", "double", 0, 10},
-        {"USUARIO", "string", 30, 30},           {"SIF", "string", 153, 153},
-        {"LINHA_PRODUCAO", "string", 73, 73},    {"TOTAL_ABATIDO", "double", 0, 10},
-        {"P_DATA_ABATE", "date-time", 0, 34},    {"RASTREABILIDADE", "string", 17, 17},
+        {"NUMERO_PEDIDO", "string", 0, 0},
+        {"SEQUENCIAL_PEDIDO", "double", 0, 10},
+        {"NOTA_SAIDA", "string", 4000, 4000},
+        {"GRUPO", "string", 60, 60},
+        {"DATA_SAIDA", "date-time", 0, 34},
+        {"CODIGO_CLIENTE", "double", 0, 10},
+        {"CLIENTE", "string", 103, 103},
+        {"CAMARA", "double", 0, 10},
+        {"DESCRICAO_CAMARA", "string", 83, 83},
+        {"CODIGO_CAMARA", "integer", 0, 10},
+        {"CODIGO_PRODUTO", "string", 10, 10},
+        {"DESCRICAO_PRODUTO", "string", 250, 250},
+        {"LOTE", "integer", 0, 10},
+        {"SEQUENCIA_ABATE", "double", 0, 10},
+        {"BANDA", "string", 1, 1},
+        {"NUMERO_DIA", "string", 20, 20},
+        {"CLASSE", "string", 1, 1},
+        {"PESO", "double", 3, 13},
+        {"DESTINO", "string", 5, 5},
+        {"ID_LINHA_PRODUCAO", "double", 0, 10},
+        {"USUARIO", "string", 30, 30},
+        {"SIF", "string", 153, 153},
+        {"LINHA_PRODUCAO", "string", 73, 73},
+        {"TOTAL_ABATIDO", "double", 0, 10},
+        {"P_DATA_ABATE", "date-time", 0, 34},
+        {"RASTREABILIDADE", "string", 17, 17},
     };
     static const std::vector<FieldSpec> invoice = [] {
         std::vector<FieldSpec> f = product;
@@ -578,7 +626,8 @@ std::vector<re::Field> engine_fields(const std::vector<FieldSpec>& fields) {
     return out;
 }
 
-ShippingMapItems build_shipping_map(re::Report& report, View view, re::Pipeline& main, re::Pipeline& legend_pipeline) {
+ShippingMapItems build_shipping_map(re::Report& report, View view, re::Pipeline& main,
+                                    re::Pipeline& legend_pipeline) {
     if (!report.groups.empty() || !report.page_header.items.empty() || !report.detail.items.empty())
         throw std::logic_error("build_shipping_map: the report already has a layout");
     const Names n{view};

@@ -41,27 +41,27 @@ std::vector<reportengine::Field> engine_fields(const std::vector<FieldSpec>& fie
 // the report, valid while it lives.
 struct ShippingMapItems {
     reportengine::Report* report = nullptr;
-    reportengine::Band* header = nullptr;   // ppHeaderBand1 / ppHeaderBand2
-    reportengine::Band* summary = nullptr;  // ppSummaryBand1 / ppSummaryBand3
-    reportengine::Image* logo = nullptr;    // ppImage1 / ppImage2
-    reportengine::Label* family = nullptr;         // ppLbFamilia / ppLBFamiliaNF
-    reportengine::Label* qualification = nullptr;  // ppLbProcedencia / ppLBProcedenciaNF
-    reportengine::Label* packing_list = nullptr;   // ppLbRomaneio / ppLBRomaneioNF
-    reportengine::Region* date_region = nullptr;   // ppRegionDataAbate / ppRegionDataAbateNFE
-    reportengine::Label* first_date = nullptr;     // ppLabelDataInicial / ppLabelDataInicialNFE
-    reportengine::Label* last_date = nullptr;      // ppLabelDataFinal / ppLabelDataFinalNFE
-    reportengine::Label* emission_caption = nullptr;          // ppLabel3 / ppLabel65
-    reportengine::SystemVariable* emission_time = nullptr;    // ppSystemVariable1 / ppSystemVariable4
-    reportengine::SystemVariable* page_number = nullptr;      // ppSystemVariable3 / ppSystemVariable2
-    reportengine::SubReport* legend = nullptr;                // ppSubReport1 / ppSubReport2
+    reportengine::Band* header = nullptr;             // ppHeaderBand1 / ppHeaderBand2
+    reportengine::Band* summary = nullptr;            // ppSummaryBand1 / ppSummaryBand3
+    reportengine::Image* logo = nullptr;              // ppImage1 / ppImage2
+    reportengine::Label* family = nullptr;            // ppLbFamilia / ppLBFamiliaNF
+    reportengine::Label* qualification = nullptr;     // ppLbProcedencia / ppLBProcedenciaNF
+    reportengine::Label* packing_list = nullptr;      // ppLbRomaneio / ppLBRomaneioNF
+    reportengine::Region* date_region = nullptr;      // ppRegionDataAbate / ppRegionDataAbateNFE
+    reportengine::Label* first_date = nullptr;        // ppLabelDataInicial / ppLabelDataInicialNFE
+    reportengine::Label* last_date = nullptr;         // ppLabelDataFinal / ppLabelDataFinalNFE
+    reportengine::Label* emission_caption = nullptr;  // ppLabel3 / ppLabel65
+    reportengine::SystemVariable* emission_time = nullptr;  // ppSystemVariable1 / ppSystemVariable4
+    reportengine::SystemVariable* page_number = nullptr;    // ppSystemVariable3 / ppSystemVariable2
+    reportengine::SubReport* legend = nullptr;              // ppSubReport1 / ppSubReport2
     reportengine::Group* groups[5] = {};  // family, shipping date, order, invoice, product
 };
 
 // Builds `view` into `report`, which must be empty (no groups, no items): page setup, bands,
 // groups, items. `main` and `legend` are the view's pipelines (not owned; they must outlive every
 // run). The layout is checked against the pipelines' fields when a run starts.
-ShippingMapItems build_shipping_map(reportengine::Report& report, View view, reportengine::Pipeline& main,
-                                    reportengine::Pipeline& legend);
+ShippingMapItems build_shipping_map(reportengine::Report& report, View view,
+                                    reportengine::Pipeline& main, reportengine::Pipeline& legend);
 
 // The smallest size the inspection service's text of the page header shrinks to before it is cut.
 inline constexpr double kSifMinimumPt = 6.0;

@@ -295,7 +295,6 @@ SELECT SEQUENCIAL_ROMANEIO AS "Nro. Romaneio", DATA AS "Data Faturamento",
        DATA_SAIDA AS "Data Saída"
 FROM "TELVA_VEN.ROMANEIO" ORDER BY date(DATA) DESC, SEQUENCIAL_ROMANEIO DESC)sql";
 
-
 // ---------------------------------------------------------------------------------------------
 
 class PlantStatements : public ::testing::Test {

@@ -136,7 +136,8 @@ class MemoryDb {
                 return std::to_string(sqlite3_column_int64(st, c));
             case SQLITE_FLOAT: {
                 char buf[64];
-                sqlite3_snprintf(sizeof buf, buf, "%.15g", sqlite3_column_double(st, c));  // locale-independent
+                sqlite3_snprintf(sizeof buf, buf, "%.15g",
+                                 sqlite3_column_double(st, c));  // locale-independent
                 return buf;
             }
             default:

@@ -213,7 +213,8 @@ const Case kCases[] = {
                "TO_CHAR(1234.5, 'FM9,999.00'), TO_CHAR(5, '9999') FROM DUAL",
      .rows = {"NULL|0007|1,234.50|    5"}},
     {.name = "ToNumberReadsTheFullStop",
-     .oracle = "SELECT TO_NUMBER('1234.5') + 0.25, TO_NUMBER(' -0.125 '), TO_NUMBER('+2.5e3') FROM DUAL",
+     .oracle =
+         "SELECT TO_NUMBER('1234.5') + 0.25, TO_NUMBER(' -0.125 '), TO_NUMBER('+2.5e3') FROM DUAL",
      .rows = {"1234.75|-0.125|2500"}},
     {.name = "ToCharDate",
      .oracle = "SELECT TO_CHAR(A.D, 'DDMMYYYY'), TO_CHAR(A.D, 'DD/MM/YYYY HH24:MI:SS') "
@@ -368,11 +369,14 @@ const Case kCases[] = {
                "TO_NUMBER('0.00e99999999999999999999'), TO_NUMBER(' 5. '), TO_NUMBER('1E2') "
                "FROM DUAL",
      .rows = {"9.99e+125|-9.99e+125|0|0|0|0|5|100"}},
-    {.name = "ToNumberOverflows", .oracle = "SELECT TO_NUMBER('1e999') FROM DUAL",
+    {.name = "ToNumberOverflows",
+     .oracle = "SELECT TO_NUMBER('1e999') FROM DUAL",
      .run_error = "ORA-01426"},
-    {.name = "ToNumberOverflowsNegative", .oracle = "SELECT TO_NUMBER('-1e999') FROM DUAL",
+    {.name = "ToNumberOverflowsNegative",
+     .oracle = "SELECT TO_NUMBER('-1e999') FROM DUAL",
      .run_error = "ORA-01426"},
-    {.name = "ToNumberPastTheLargestNumber", .oracle = "SELECT TO_NUMBER('1e126') FROM DUAL",
+    {.name = "ToNumberPastTheLargestNumber",
+     .oracle = "SELECT TO_NUMBER('1e126') FROM DUAL",
      .run_error = "ORA-01426"},
     {.name = "ToNumberOfManyDigitsOverflows",
      .oracle = "SELECT TO_NUMBER('1000000000000000000000000000000000000000000000000000000000000"
@@ -381,23 +385,30 @@ const Case kCases[] = {
                "00000000000000000000000000000000000000000000000000000000000000000000000000000000"
                "0000000000000000000000000000000000000000000e-5') FROM DUAL",
      .run_error = "ORA-01426"},
-    {.name = "ToNumberExponentWithoutDigits", .oracle = "SELECT TO_NUMBER('1e+') FROM DUAL",
+    {.name = "ToNumberExponentWithoutDigits",
+     .oracle = "SELECT TO_NUMBER('1e+') FROM DUAL",
      .run_error = "ORA-01722"},
-    {.name = "ToNumberExponentLetterAlone", .oracle = "SELECT TO_NUMBER('2E') FROM DUAL",
+    {.name = "ToNumberExponentLetterAlone",
+     .oracle = "SELECT TO_NUMBER('2E') FROM DUAL",
      .run_error = "ORA-01722"},
-    {.name = "OverflowingLiteralInToChar", .oracle = "SELECT TO_CHAR(1e999) FROM DUAL",
+    {.name = "OverflowingLiteralInToChar",
+     .oracle = "SELECT TO_CHAR(1e999) FROM DUAL",
      .run_error = "ORA-01426"},
-    {.name = "OverflowingLiteralInRound", .oracle = "SELECT ROUND(-1e999, 2) FROM DUAL",
+    {.name = "OverflowingLiteralInRound",
+     .oracle = "SELECT ROUND(-1e999, 2) FROM DUAL",
      .run_error = "ORA-01426"},
-    {.name = "OverflowingPlacesInTrunc", .oracle = "SELECT TRUNC(1.5, 1e999) FROM DUAL",
+    {.name = "OverflowingPlacesInTrunc",
+     .oracle = "SELECT TRUNC(1.5, 1e999) FROM DUAL",
      .run_error = "ORA-01426"},
-    {.name = "DivisionOverflows", .oracle = "SELECT 1e125 / 0.001 FROM DUAL",
+    {.name = "DivisionOverflows",
+     .oracle = "SELECT 1e125 / 0.001 FROM DUAL",
      .run_error = "ORA-01426"},
     {.name = "AdditionOverflows",
      .oracle = "SELECT :N + 9e125 FROM DUAL",
      .params = {{"N", 9e125}},
      .run_error = "ORA-01426"},
-    {.name = "SubtractionOverflows", .oracle = "SELECT '-9e125' - 9e125 FROM DUAL",
+    {.name = "SubtractionOverflows",
+     .oracle = "SELECT '-9e125' - 9e125 FROM DUAL",
      .run_error = "ORA-01426"},
     {.name = "DivisionByZero", .oracle = "SELECT 1 / 0 FROM DUAL", .run_error = "ORA-01476"},
     {.name = "TinyResultsAreZeroAndNullsStayNull",
@@ -422,17 +433,21 @@ const Case kCases[] = {
                "TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS') - DATE '0001-01-01', "
                "DATE '9999-12-31' + NULL FROM DUAL",
      .rows = {"9999-12-31 12:00:00|0001-01-01 00:00:00|9999-12-31 00:00:00|3652058.99998843|NULL"}},
-    {.name = "DatePastTheLastDay", .oracle = "SELECT DATE '9999-12-31' + 1 FROM DUAL",
+    {.name = "DatePastTheLastDay",
+     .oracle = "SELECT DATE '9999-12-31' + 1 FROM DUAL",
      .run_error = "ORA-01841"},
     {.name = "DatePastTheLastSecond",
      .oracle = "SELECT TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS') + 1 / 86400 "
                "FROM DUAL",
      .run_error = "ORA-01841"},
-    {.name = "DatePlusAMillionDays", .oracle = "SELECT DATE '9000-01-01' + 1000000 FROM DUAL",
+    {.name = "DatePlusAMillionDays",
+     .oracle = "SELECT DATE '9000-01-01' + 1000000 FROM DUAL",
      .run_error = "ORA-01841"},
-    {.name = "DateMinusNegativeDays", .oracle = "SELECT DATE '9999-12-31' - (-1) FROM DUAL",
+    {.name = "DateMinusNegativeDays",
+     .oracle = "SELECT DATE '9999-12-31' - (-1) FROM DUAL",
      .run_error = "ORA-01841"},
-    {.name = "DateBeforeTheFirstDay", .oracle = "SELECT DATE '0001-01-01' - 1 FROM DUAL",
+    {.name = "DateBeforeTheFirstDay",
+     .oracle = "SELECT DATE '0001-01-01' - 1 FROM DUAL",
      .run_error = "ORA-01841"},
     {.name = "DatePlusTheLargestNumber",
      .oracle = "SELECT A.D + 9.9e125 FROM S.A A WHERE A.K = 1",
@@ -445,12 +460,14 @@ const Case kCases[] = {
                "TO_DATE('31/12/9999 23:59:59', 'DD/MM/YYYY HH24:MI:SS'), "
                "TO_DATE('2024-02-29 12:00', 'YYYY-MM-DD HH12:MI') FROM DUAL",
      .rows = {"0001-01-01 00:00:00|9999-12-31 23:59:59|2024-02-29 00:00:00"}},
-    {.name = "ToDateYearZero", .oracle = "SELECT TO_DATE('0000-01-01', 'YYYY-MM-DD') FROM DUAL",
+    {.name = "ToDateYearZero",
+     .oracle = "SELECT TO_DATE('0000-01-01', 'YYYY-MM-DD') FROM DUAL",
      .run_error = "ORA-01841"},
     {.name = "ToDateDayThirtyTwo",
      .oracle = "SELECT TO_DATE('2025-01-32', 'YYYY-MM-DD') FROM DUAL",
      .run_error = "ORA-01847"},
-    {.name = "ToDateDayZero", .oracle = "SELECT TO_DATE('00012025', 'DDMMYYYY') FROM DUAL",
+    {.name = "ToDateDayZero",
+     .oracle = "SELECT TO_DATE('00012025', 'DDMMYYYY') FROM DUAL",
      .run_error = "ORA-01847"},
     {.name = "ToDateThirtiethOfFebruary",
      .oracle = "SELECT TO_DATE('30/02/2024', 'DD/MM/YYYY') FROM DUAL",
@@ -532,7 +549,8 @@ TEST_P(TranslateCases, GivesOraclesRowsOrRefuses) {
     // loaded by a Qt host on a Brazilian workstation: the runtime functions must not notice.
     if (const char* locale = std::getenv("SHIPMAP_TEST_COMMA_LOCALE")) {
         std::setlocale(LC_ALL, "");
-        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the locale " << locale << " is not in effect";
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",")
+            << "the locale " << locale << " is not in effect";
     }
     const Case& c = GetParam();
     MemoryDb db;

@@ -2,9 +2,10 @@
 
 #include "reports/shipping_quarters/launch.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "host/library_state.h"
 #include "plantdb/plant_driver.h"
@@ -19,24 +20,31 @@ namespace {
 
 constexpr const char* kUserPassword = "launch-user-pw-2";
 constexpr const char* kRolePassword = "LAUNCHROLEPW2";
-const QString kClockWarning = QString::fromUtf8("Data/hora do servidor é muito diferente do computador local.");
+const QString kClockWarning =
+    QString::fromUtf8("Data/hora do servidor é muito diferente do computador local.");
 
-core::DateTime at(int hour, int minute) { return core::make_datetime({2026, 12, 1, hour, minute, 0}); }
+core::DateTime at(int hour, int minute) {
+    return core::make_datetime({2026, 12, 1, hour, minute, 0});
+}
 
 class Launch : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 1, 4); }
+  protected:
+    static void SetUpTestSuite() {
+        plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 1, 4);
+    }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
         setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
         server_reads = 0;
         plantdb::set_server_clock([this] {
             ++server_reads;
-            if (server_fails) throw std::runtime_error("ORA-03113: end-of-file on communication channel");
+            if (server_fails)
+                throw std::runtime_error("ORA-03113: end-of-file on communication channel");
             return std::string("2026-12-01 10:00:00");
         });
         host::library_load();
-        const std::string settings = "SERVER NAME=" + plant->path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword;
+        const std::string settings =
+            "SERVER NAME=" + plant->path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword;
         host::DBSyncXE(settings.c_str());
         ui::set_message_service(&recorder);
     }
@@ -65,8 +73,9 @@ protected:
         return shown;
     }
     int screens() const {
-        return static_cast<int>(
-            ui::Application::owner()->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size());
+        return static_cast<int>(ui::Application::owner()
+                                    ->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)
+                                    .size());
     }
 
     static shipmap::testing::TestPlant* plant;
@@ -82,8 +91,9 @@ TEST_F(Launch, ModalOpensOnlyWithinThreeHoursOfTheServerClock) {
         core::DateTime local;
         bool opens;
     } cases[] = {
-        {"2h59 ahead", at(12, 59), true}, {"exactly 3h ahead", at(13, 0), true}, {"3h01 ahead", at(13, 1), false},
-        {"2h59 behind", at(7, 1), true},  {"exactly 3h behind", at(7, 0), true}, {"3h01 behind", at(6, 59), false},
+        {"2h59 ahead", at(12, 59), true},      {"exactly 3h ahead", at(13, 0), true},
+        {"3h01 ahead", at(13, 1), false},      {"2h59 behind", at(7, 1), true},
+        {"exactly 3h behind", at(7, 0), true}, {"3h01 behind", at(6, 59), false},
     };
     for (const Case& c : cases) {
         recorder.shown.clear();

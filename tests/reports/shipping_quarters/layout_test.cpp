@@ -22,7 +22,9 @@ namespace {
 
 namespace re = reportengine;
 
-core::DateTime at(int day, int hour, int minute) { return core::make_datetime({2026, 12, day, hour, minute, 0}); }
+core::DateTime at(int day, int hour, int minute) {
+    return core::make_datetime({2026, 12, day, hour, minute, 0});
+}
 
 struct Row {
     std::string family;
@@ -37,12 +39,13 @@ struct Row {
 
 struct LegendRow {
     std::string destination;
-    double hind_pieces, hind_weight, fore_pieces, fore_weight, plate_pieces, plate_weight, pieces, weight;
+    double hind_pieces, hind_weight, fore_pieces, fore_weight, plate_pieces, plate_weight, pieces,
+        weight;
 };
 
 // A view over rows in memory, with the fields its pipelines declare.
 class MapOnRows {
-public:
+  public:
     explicit MapOnRows(View view)
         : main_(engine_fields(main_fields(view))), legend_(engine_fields(legend_fields(view))) {
         items = build_shipping_map(report, view, main_, legend_);
@@ -54,15 +57,39 @@ public:
     void add(const Row& r) {
         const int n = main_.row_count() + 1;
         const std::string order_number =
-            r.order_number.empty() ? std::string("PV-").append(std::to_string(static_cast<int>(r.order))) : r.order_number;
-        main_.add_row({order_number, r.order, r.invoice, r.family, r.shipped,
-                       1001.0, "1001 - CLIENTE", r.chamber, "CAMARA", std::int64_t{11}, r.product,
-                       "PRODUTO " + r.product, std::int64_t{1}, static_cast<double>(n), "A", "105300000000001", "E",
-                       r.weight, "UE", 1.0, "DEMO", sif, "(1) LINHA 1", 0.0, re::Value{}, "4321ØØ"});
+            r.order_number.empty()
+                ? std::string("PV-").append(std::to_string(static_cast<int>(r.order)))
+                : r.order_number;
+        main_.add_row({order_number,
+                       r.order,
+                       r.invoice,
+                       r.family,
+                       r.shipped,
+                       1001.0,
+                       "1001 - CLIENTE",
+                       r.chamber,
+                       "CAMARA",
+                       std::int64_t{11},
+                       r.product,
+                       "PRODUTO " + r.product,
+                       std::int64_t{1},
+                       static_cast<double>(n),
+                       "A",
+                       "105300000000001",
+                       "E",
+                       r.weight,
+                       "UE",
+                       1.0,
+                       "DEMO",
+                       sif,
+                       "(1) LINHA 1",
+                       0.0,
+                       re::Value{},
+                       "4321ØØ"});
     }
     void add_legend(const LegendRow& l) {
-        legend_.add_row({l.hind_pieces, l.fore_pieces, l.plate_pieces, l.hind_weight, l.fore_weight, l.plate_weight,
-                         l.weight, l.pieces, "E", l.destination});
+        legend_.add_row({l.hind_pieces, l.fore_pieces, l.plate_pieces, l.hind_weight, l.fore_weight,
+                         l.plate_weight, l.weight, l.pieces, "E", l.destination});
     }
 
     std::vector<re::Page> pages() { return re::paginate_all(report, at(2, 10, 0)); }
@@ -71,7 +98,7 @@ public:
     ShippingMapItems items;
     std::string sif = "SIF 4321";
 
-private:
+  private:
     re::MemoryPipeline main_, legend_;
 };
 
@@ -87,7 +114,8 @@ std::vector<const re::TextPrim*> texts(const re::Page& page) {
 // figure printed smaller keeps the baseline, so its top is a little lower), left to right.
 std::vector<QString> line_of(const re::Page& page, const QString& anchor) {
     const auto all = texts(page);
-    const auto it = std::find_if(all.begin(), all.end(), [&](const re::TextPrim* t) { return t->text == anchor; });
+    const auto it = std::find_if(all.begin(), all.end(),
+                                 [&](const re::TextPrim* t) { return t->text == anchor; });
     if (it == all.end()) return {};
     std::vector<const re::TextPrim*> line;
     for (const re::TextPrim* t : all)
@@ -124,7 +152,8 @@ std::vector<std::string> overlapping_texts(const re::Page& page) {
     return out;
 }
 
-const re::TextPrim* first_text(const re::Page& page, const std::function<bool(const re::TextPrim&)>& pred) {
+const re::TextPrim* first_text(const re::Page& page,
+                               const std::function<bool(const re::TextPrim&)>& pred) {
     for (const re::TextPrim* t : texts(page))
         if (pred(*t)) return t;
     return nullptr;
@@ -139,11 +168,12 @@ int page_with(const std::vector<re::Page>& pages, const QString& text) {
 
 int count_of(const re::Page& page, const QString& text) {
     const auto all = texts(page);
-    return static_cast<int>(std::count_if(all.begin(), all.end(), [&](auto* t) { return t->text == text; }));
+    return static_cast<int>(
+        std::count_if(all.begin(), all.end(), [&](auto* t) { return t->text == text; }));
 }
 
 class ShippingLayout : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = core::format_settings();
         core::format_settings().decimal_separator = '.';
@@ -151,7 +181,7 @@ protected:
     }
     void TearDown() override { core::format_settings() = saved_; }
 
-private:
+  private:
     core::FormatSettings saved_;
 };
 
@@ -175,8 +205,10 @@ TEST_F(ShippingLayout, GroupsBreakAndPageAsTheShippingMapNeeds) {
     EXPECT_EQ(count_of(pages[0], "Dianteiro"), 1);
     EXPECT_EQ(count_of(pages[0], "Total Produto"), 3);
     EXPECT_EQ(count_of(pages[0], "PRODUTO 3001"), 2);
-    EXPECT_EQ(line_of(pages[0], "Total NF"), (std::vector<QString>{"Total NF", "4", "Peças", "163.500", "kg"}));
-    EXPECT_EQ(line_of(pages[0], "Total Data"), (std::vector<QString>{"Total Data", "4", "Peças", "163.500", "kg"}));
+    EXPECT_EQ(line_of(pages[0], "Total NF"),
+              (std::vector<QString>{"Total NF", "4", "Peças", "163.500", "kg"}));
+    EXPECT_EQ(line_of(pages[0], "Total Data"),
+              (std::vector<QString>{"Total Data", "4", "Peças", "163.500", "kg"}));
     EXPECT_EQ(count_of(pages[0], "Total Família"), 0);
 
     // Page 2: a new time of the same day is a new date group on a new page; the family header is
@@ -189,7 +221,8 @@ TEST_F(ShippingLayout, GroupsBreakAndPageAsTheShippingMapNeeds) {
     // Page 3: a group of one record prints every totals row; the grand total closes the report.
     for (const char* caption : {"Total Produto", "Total NF", "Total Data", "Total Família"})
         EXPECT_EQ(line_of(pages[2], caption)[1], "1") << caption;
-    EXPECT_EQ(line_of(pages[2], "Total Geral"), (std::vector<QString>{"Total Geral", "6", "Peças", "263.500", "kg"}));
+    EXPECT_EQ(line_of(pages[2], "Total Geral"),
+              (std::vector<QString>{"Total Geral", "6", "Peças", "263.500", "kg"}));
     EXPECT_EQ(count_of(pages[2], "Legenda"), 1);
     EXPECT_EQ(count_of(pages[2], QString::fromUtf8("Página 3")), 1);
 }
@@ -201,16 +234,19 @@ TEST_F(ShippingLayout, LegendCellsAreBlankAtZeroWhileRowTotalsPrintZero) {
     map.add_legend({"Z - NADA", 0, 0, 0, 0, 0, 0, 0, 0});
     const auto pages = map.pages();
     const re::Page& last = pages.back();
-    EXPECT_EQ(line_of(last, "C - CHINA"), (std::vector<QString>{"C - CHINA", "12", "1,234.500", "12", "1,234.500"}));
+    EXPECT_EQ(line_of(last, "C - CHINA"),
+              (std::vector<QString>{"C - CHINA", "12", "1,234.500", "12", "1,234.500"}));
     EXPECT_EQ(line_of(last, "Z - NADA"), (std::vector<QString>{"Z - NADA", "0", "0.000"}));
     // The legend's total line: the same rules over the column sums.
     EXPECT_EQ(line_of(last, "Legenda").size(), 1u);
     const auto all = texts(last);
-    const auto total = std::find_if(all.begin(), all.end(), [](auto* t) { return t->text == "1,234.500"; });
+    const auto total =
+        std::find_if(all.begin(), all.end(), [](auto* t) { return t->text == "1,234.500"; });
     ASSERT_NE(total, all.end());
     std::vector<QString> sums;
     for (const re::TextPrim* t : all)
-        if (t->box.top > (*total)->box.top + 5 && t->box.top < (*total)->box.top + 15) sums.push_back(t->text);
+        if (t->box.top > (*total)->box.top + 5 && t->box.top < (*total)->box.top + 15)
+            sums.push_back(t->text);
     EXPECT_EQ(sums, (std::vector<QString>{"12", "1,234.500", "12", "1,234.500"}));
 }
 
@@ -221,9 +257,11 @@ TEST_F(ShippingLayout, LegendMovesWholeInTheProductViewAndFlowsInTheInvoiceView)
     for (int lines = 30; lines <= 62; ++lines) {
         for (View view : {View::Product, View::Invoice}) {
             MapOnRows map(view);
-            for (int i = 0; i < lines; ++i) map.add({"Dianteiro", at(1, 8, 0), 1, "1", "3001", 1, 10.0});
+            for (int i = 0; i < lines; ++i)
+                map.add({"Dianteiro", at(1, 8, 0), 1, "1", "3001", 1, 10.0});
             for (int k = 0; k < 8; ++k)
-                map.add_legend({std::string("D").append(std::to_string(k)), 1, 1, 1, 1, 1, 1, 3, 3});
+                map.add_legend(
+                    {std::string("D").append(std::to_string(k)), 1, 1, 1, 1, 1, 1, 3, 3});
             const auto pages = map.pages();
             const int grand = page_with(pages, "Total Geral");
             const int title = page_with(pages, "Legenda");
@@ -235,7 +273,8 @@ TEST_F(ShippingLayout, LegendMovesWholeInTheProductViewAndFlowsInTheInvoiceView)
             } else {
                 const double room = 297 - 6.35 - 4.233;  // the page footer's top
                 const auto all = texts(pages[static_cast<std::size_t>(grand - 1)]);
-                const auto g = std::find_if(all.begin(), all.end(), [](auto* t) { return t->text == "Total Geral"; });
+                const auto g = std::find_if(all.begin(), all.end(),
+                                            [](auto* t) { return t->text == "Total Geral"; });
                 const double title_bottom = (*g)->box.top - 3.836 + 11.906 + 16.670;
                 if (title_bottom <= room) {
                     EXPECT_EQ(title, grand) << lines << " lines";
@@ -273,16 +312,20 @@ TEST_F(ShippingLayout, AFamilyCountOfFiveDigitsStaysClearOfItsCaption) {
         paginator.start();
         std::unique_ptr<re::Page> family_page;
         paginator.run([&](re::Page&& p) {
-            if (count_of(p, "Total Família")) family_page = std::make_unique<re::Page>(std::move(p));
+            if (count_of(p, "Total Família"))
+                family_page = std::make_unique<re::Page>(std::move(p));
         });
         ASSERT_TRUE(family_page);
         const auto all = texts(*family_page);
-        const auto caption = std::find_if(all.begin(), all.end(), [](auto* t) { return t->text == "Total Família"; });
+        const auto caption = std::find_if(all.begin(), all.end(),
+                                          [](auto* t) { return t->text == "Total Família"; });
         const auto count = std::find_if(all.begin(), all.end(), [&](auto* t) {
-            return t->text == QString::number(rows) && std::abs(t->box.top - (*caption)->box.top) < 0.01;
+            return t->text == QString::number(rows) &&
+                   std::abs(t->box.top - (*caption)->box.top) < 0.01;
         });
         ASSERT_NE(count, all.end());
-        const double count_left = (*count)->box.right() - re::text_width_mm((*count)->font, (*count)->text);
+        const double count_left =
+            (*count)->box.right() - re::text_width_mm((*count)->font, (*count)->text);
         const double caption_right = (*caption)->box.right();
         if (rows < 10000)
             EXPECT_NEAR(caption_right, 6.35 + 33.020, 1e-9);  // the caption keeps its place
@@ -301,13 +344,15 @@ TEST_F(ShippingLayout, TheInspectionTextNeverRunsIntoTheDates) {
             for (bool dates : {true, false}) {
                 MapOnRows map(view);
                 std::string place;
-                while (place.size() < static_cast<std::size_t>(length)) place += "FRIGORIFICO SAO JOSE DO RIO CLARO - MT ";
+                while (place.size() < static_cast<std::size_t>(length))
+                    place += "FRIGORIFICO SAO JOSE DO RIO CLARO - MT ";
                 place.resize(static_cast<std::size_t>(length));
                 map.sif = "Serviço de Inspeção Federal - 1234 - " + place;
                 map.items.date_region->visible = dates;
                 map.add({"Dianteiro", at(1, 8, 0), 1, "10001", "3001", 1, 10.0});
                 const auto pages = map.pages();
-                const std::string name = std::to_string(length) + (dates ? " with dates" : " without dates");
+                const std::string name =
+                    std::to_string(length) + (dates ? " with dates" : " without dates");
                 const re::TextPrim* sif = first_text(pages[0], [](const re::TextPrim& t) {
                     return t.text.startsWith(QString::fromUtf8("Serviço de Inspeção"));
                 });
@@ -316,7 +361,8 @@ TEST_F(ShippingLayout, TheInspectionTextNeverRunsIntoTheDates) {
                 EXPECT_GE(sif->font.size_pt, kSifMinimumPt) << name;
                 EXPECT_EQ(overlapping_texts(pages[0]), std::vector<std::string>{}) << name;
                 if (dates) {
-                    const re::TextPrim* last = first_text(pages[0], [](const re::TextPrim& t) { return t.text == "01/12/2026"; });
+                    const re::TextPrim* last = first_text(
+                        pages[0], [](const re::TextPrim& t) { return t.text == "01/12/2026"; });
                     ASSERT_NE(last, nullptr) << name;
                     EXPECT_GT(ink(*sif).left, ink(*last).right()) << name;
                 }
@@ -348,8 +394,8 @@ TEST_F(ShippingLayout, LegendFiguresOfAMonthStayWholeInTheirCells) {
         for (const Case& c : cases) {
             MapOnRows map(view);
             map.add({"Dianteiro", at(1, 8, 0), 1, "10001", "3001", 1, c.weight});
-            map.add_legend({"E - UNIAO EUROPEIA", c.pieces, c.weight, c.pieces, c.weight, c.pieces, c.weight, c.pieces,
-                            c.weight});
+            map.add_legend({"E - UNIAO EUROPEIA", c.pieces, c.weight, c.pieces, c.weight, c.pieces,
+                            c.weight, c.pieces, c.weight});
             const auto pages = map.pages();
             const re::Page& last = pages.back();
             const auto row = line_of(last, "E - UNIAO EUROPEIA");
@@ -385,29 +431,34 @@ TEST_F(ShippingLayout, OrderNumbersAndInvoiceListsPrintWhole) {
                     list += std::to_string(100001 + k * 97);
                 }
                 MapOnRows map(view);
-                for (int r = 0; r < 3; ++r) map.add({"Dianteiro", at(1, 8, 0), 1, list, "3001", 1, 10.0, order});
+                for (int r = 0; r < 3; ++r)
+                    map.add({"Dianteiro", at(1, 8, 0), 1, list, "3001", 1, 10.0, order});
                 const auto pages = map.pages();
                 const std::string name = std::to_string(invoices) + " invoices, order " + order;
                 ASSERT_EQ(pages.size(), 1u) << name;
                 const re::Page& page = pages[0];
-                const re::TextPrim* number = first_text(page, [&](const re::TextPrim& t) {
-                    return t.text.toStdString() == order;
-                });
+                const re::TextPrim* number = first_text(
+                    page, [&](const re::TextPrim& t) { return t.text.toStdString() == order; });
                 ASSERT_NE(number, nullptr) << name << ": the order number is cut";
-                const re::TextPrim* nf = first_text(page, [](const re::TextPrim& t) { return t.text == "NF:"; });
+                const re::TextPrim* nf =
+                    first_text(page, [](const re::TextPrim& t) { return t.text == "NF:"; });
                 ASSERT_NE(nf, nullptr);
                 EXPECT_LT(ink(*number).right(), ink(*nf).left) << name;
 
                 // The list's lines, top to bottom, hold every invoice in order.
                 std::vector<const re::TextPrim*> lines;
                 for (const re::TextPrim* t : texts(page))
-                    if (std::abs(t->box.left - (6.35 + 40.746)) < 0.01 && t->font.bold) lines.push_back(t);
+                    if (std::abs(t->box.left - (6.35 + 40.746)) < 0.01 && t->font.bold)
+                        lines.push_back(t);
                 QString joined;
-                for (const re::TextPrim* t : lines) joined += (joined.isEmpty() ? "" : " ") + t->text;
+                for (const re::TextPrim* t : lines)
+                    joined += (joined.isEmpty() ? "" : " ") + t->text;
                 EXPECT_EQ(joined.toStdString(), list) << name;
-                const re::TextPrim* client = first_text(page, [](const re::TextPrim& t) { return t.text == "Cliente:"; });
+                const re::TextPrim* client =
+                    first_text(page, [](const re::TextPrim& t) { return t.text == "Cliente:"; });
                 ASSERT_NE(client, nullptr);
-                for (const re::TextPrim* t : lines) EXPECT_LT(ink(*t).right(), ink(*client).left) << name;
+                for (const re::TextPrim* t : lines)
+                    EXPECT_LT(ink(*t).right(), ink(*client).left) << name;
                 if (invoices == 8) {
                     EXPECT_GE(lines.size(), 3u) << name;
                 }

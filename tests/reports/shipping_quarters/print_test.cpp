@@ -5,30 +5,30 @@
 // The golden files are rewritten by `make golden` (the same test with SHIPMAP_UPDATE_GOLDEN=1):
 // review the difference before committing it.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "core/format_settings.h"
 #include "db/error.h"
 #include "db/query.h"
-#include "reports/shipping_quarters/statements.h"
-#include "session/U_Global_Library.h"
 #include "host/library_state.h"
-#include "reportengine/painter.h"
 #include "reportengine/paginator.h"
+#include "reportengine/painter.h"
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
 #include "reports/shipping_quarters/batch.h"
+#include "reports/shipping_quarters/statements.h"
+#include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
 #include "support/test_plant.h"
 #include "ui/messages.h"
@@ -76,7 +76,10 @@ std::vector<Word> pdf_words(const QString& pdf) {
             continue;
         }
         QString text = m.captured(4);
-        text.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&").replace("&quot;", "\"");
+        text.replace("&lt;", "<")
+            .replace("&gt;", ">")
+            .replace("&amp;", "&")
+            .replace("&quot;", "\"");
         out.push_back({page, text, m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm,
                        m.captured(3).toDouble() * mm});
     }
@@ -99,8 +102,10 @@ const Word* find_last_word(const std::vector<Word>& words, const QString& text, 
 double number(QString text) { return text.remove(',').toDouble(); }
 
 class PrintedMap : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 3, 12); }
+  protected:
+    static void SetUpTestSuite() {
+        plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 3, 12);
+    }
     static void TearDownTestSuite() {
         // The files the runs wrote beside the plant.
         const QFileInfo file(QString::fromStdString(plant->path()));
@@ -120,8 +125,9 @@ protected:
         unsetenv("SHIPMAP_ROLE_PASSWORD");
     }
     static void connect_to(const shipmap::testing::TestPlant& p) {
-        const std::string settings =
-            "SERVER NAME=" + p.path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword + "\nDEFAULT COMPANY=1";
+        const std::string settings = "SERVER NAME=" + p.path() +
+                                     "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
+                                     "\nDEFAULT COMPANY=1";
         host::DBSyncXE(settings.c_str());
         // Figures as the golden files hold them, whatever the machine's locale.
         core::format_settings().decimal_separator = '.';
@@ -138,7 +144,9 @@ protected:
         r.print_time = kPrintTime;
         return r;
     }
-    QString out_file(const char* name) const { return QString::fromStdString(plant->path()) + "." + name; }
+    QString out_file(const char* name) const {
+        return QString::fromStdString(plant->path()) + "." + name;
+    }
     std::vector<QString> messages() const {
         std::vector<QString> out;
         for (const auto& m : recorder.shown) out.push_back(m.second);
@@ -172,7 +180,8 @@ TEST_F(PrintedMap, TextDumpsMatchTheGoldenFiles) {
         const QStringList got = printed.split('\n'), want = read_all(golden_path).split('\n');
         ASSERT_GT(want.size(), 1) << "no golden file " << golden_path.toStdString();
         for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i)
-            ASSERT_EQ(got[i].toStdString(), want[i].toStdString()) << name << " view, line " << i + 1;
+            ASSERT_EQ(got[i].toStdString(), want[i].toStdString())
+                << name << " view, line " << i + 1;
         EXPECT_EQ(got.size(), want.size()) << name;
     }
     EXPECT_TRUE(messages().empty());
@@ -195,24 +204,39 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
             double mm;  // from the printable area's top left
         };
         const std::vector<Case> cases = {
-            {"Mapeamento", 1, Top, 11.642},     {"Quartos", 1, Right, 194.734},
-            {"Produção:", 1, Right, 34.396},    {"Produção:", 1, Top, 19.579},
-            {"(1)", 1, Left, 35.983},           {"Família:", 1, Top, 24.077},
-            {"Procedência:", 1, Right, 34.396}, {"Romaneio:", 1, Top, 32.808},
-            {"Abate:", 1, Top, date_top},       {"R14", 1, Right, 197.115},
-            {"ARAGUAÍNA/TO", 1, Right, 184.415}, {"Câmara", 1, Right, 17.462},
-            {"SISBOV", 1, Centre, 109.406},     {"Sequência", 1, Right, 62.441},
-            {"Procedência", 1, Right, 196.321}, {"Produto:", 1, Left, 3.704},
-            {"Pedido:", 1, Left, 1.588},        {"Expedição:", 1, Right, 29.992},
-            {"Usuário:", 1, Right, 65.045},     {"Emissão:", 1, Right, 148.030},
-            {"Família", 0, Right, 33.020},      {"Geral", 0, Right, 22.490},
-            {"Produto", 1, Right, 22.490},      {"NF", 1, Right, 22.490},
-            {"Peças", 1, Left, 41.803},         {"Classe", -1, Left, 1.588},
-            {"Legenda", -1, Left, 2.117},       {"Traseiro", -1, Centre, 97.4985},
+            {"Mapeamento", 1, Top, 11.642},
+            {"Quartos", 1, Right, 194.734},
+            {"Produção:", 1, Right, 34.396},
+            {"Produção:", 1, Top, 19.579},
+            {"(1)", 1, Left, 35.983},
+            {"Família:", 1, Top, 24.077},
+            {"Procedência:", 1, Right, 34.396},
+            {"Romaneio:", 1, Top, 32.808},
+            {"Abate:", 1, Top, date_top},
+            {"R14", 1, Right, 197.115},
+            {"ARAGUAÍNA/TO", 1, Right, 184.415},
+            {"Câmara", 1, Right, 17.462},
+            {"SISBOV", 1, Centre, 109.406},
+            {"Sequência", 1, Right, 62.441},
+            {"Procedência", 1, Right, 196.321},
+            {"Produto:", 1, Left, 3.704},
+            {"Pedido:", 1, Left, 1.588},
+            {"Expedição:", 1, Right, 29.992},
+            {"Usuário:", 1, Right, 65.045},
+            {"Emissão:", 1, Right, 148.030},
+            {"Família", 0, Right, 33.020},
+            {"Geral", 0, Right, 22.490},
+            {"Produto", 1, Right, 22.490},
+            {"NF", 1, Right, 22.490},
+            {"Peças", 1, Left, 41.803},
+            {"Classe", -1, Left, 1.588},
+            {"Legenda", -1, Left, 2.117},
+            {"Traseiro", -1, Centre, 97.4985},
             {"Dianteiro", -1, Centre, 126.0735},
         };
         for (const Case& c : cases) {
-            // The legend's captions follow the last page's group headers, which may hold the same words.
+            // The legend's captions follow the last page's group headers, which may hold the same
+            // words.
             const Word* w = c.page == -1 ? find_last_word(words, QString::fromUtf8(c.word), last)
                                          : find_word(words, QString::fromUtf8(c.word), c.page);
             ASSERT_NE(w, nullptr) << c.word;
@@ -231,7 +255,9 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
         ASSERT_NE(page_number, nullptr);
         std::vector<const Word*> line;
         for (const Word& w : words)
-            if (w.page == 1 && std::abs(w.top - page_number->top) < 0.05 && w.left > page_number->left) line.push_back(&w);
+            if (w.page == 1 && std::abs(w.top - page_number->top) < 0.05 &&
+                w.left > page_number->left)
+                line.push_back(&w);
         ASSERT_EQ(line.size(), 1u);
         EXPECT_EQ(line[0]->text, "1");
         EXPECT_NEAR(line[0]->right, 6.35 + 187.590, 0.1);
@@ -242,8 +268,10 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
         bool detail_seen = false, sum_seen = false;
         for (const Word& w : words) {
             if (w.page != 1) continue;
-            if (std::abs(w.top - first_detail) < 0.1 && std::abs(w.right - (6.35 + 173.303)) < 0.1) detail_seen = true;
-            if (std::abs(w.top - kg->top) < 0.05 && std::abs(w.right - (6.35 + 173.302)) < 0.1) sum_seen = true;
+            if (std::abs(w.top - first_detail) < 0.1 && std::abs(w.right - (6.35 + 173.303)) < 0.1)
+                detail_seen = true;
+            if (std::abs(w.top - kg->top) < 0.05 && std::abs(w.right - (6.35 + 173.302)) < 0.1)
+                sum_seen = true;
         }
         EXPECT_TRUE(detail_seen) << "no weight on the first detail line";
         // The grand total's count ends further right than the other counts.
@@ -251,7 +279,9 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
         ASSERT_NE(geral, nullptr);
         const Word* count = nullptr;
         for (const Word& w : words)
-            if (w.page == geral->page && std::abs(w.top - geral->top) < 0.05 && w.left > geral->right && !count) count = &w;
+            if (w.page == geral->page && std::abs(w.top - geral->top) < 0.05 &&
+                w.left > geral->right && !count)
+                count = &w;
         ASSERT_NE(count, nullptr);
         EXPECT_NEAR(count->right, 6.35 + 41.275, 0.1);
         EXPECT_TRUE(sum_seen) << "no weight sum before the first \"kg\"";
@@ -260,7 +290,8 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
     fonts.start("pdffonts", {out_file("product.pdf")});
     fonts.waitForFinished(60000);
     const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
-    EXPECT_TRUE(list.contains(QRegularExpression(R"(\+LiberationSans\s.*yes\s+yes)"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QRegularExpression(R"(\+LiberationSans\s.*yes\s+yes)")))
+        << list.toStdString();
 }
 
 TEST_F(PrintedMap, TotalsInThePdfAreTheSumsOfItsRows) {
@@ -273,9 +304,11 @@ TEST_F(PrintedMap, TotalsInThePdfAreTheSumsOfItsRows) {
     const double weight_right = 6.35 + 173.30;
     double rows_weight = 0;
     int rows = 0;
-    std::map<QString, std::pair<double, double>> totals;  // caption -> (pieces, weight) over the report
+    std::map<QString, std::pair<double, double>>
+        totals;  // caption -> (pieces, weight) over the report
     for (auto& [key, line] : lines) {
-        std::sort(line.begin(), line.end(), [](const Word* a, const Word* b) { return a->left < b->left; });
+        std::sort(line.begin(), line.end(),
+                  [](const Word* a, const Word* b) { return a->left < b->left; });
         const Word* weight = nullptr;
         const Word* pieces = nullptr;
         QString caption;
@@ -302,8 +335,8 @@ TEST_F(PrintedMap, TotalsInThePdfAreTheSumsOfItsRows) {
 }
 
 TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
-    const db::Value packing_list = session::BuscaValorCampo("TELVA_VEN.PEDIDO", "MIN(SEQUENCIAL_ROMANEIO)",
-                                                            "CODIGO_EMPRESA", "", db::Value(1.0));
+    const db::Value packing_list = session::BuscaValorCampo(
+        "TELVA_VEN.PEDIDO", "MIN(SEQUENCIAL_ROMANEIO)", "CODIGO_EMPRESA", "", db::Value(1.0));
     ASSERT_FALSE(packing_list.is_null());
     struct Case {
         const char* name;
@@ -313,11 +346,14 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
     const std::vector<Case> cases = {
         {"no data", [](BatchRequest& r) { r.from = r.to = "01/01/2020"; },
          "Atenção! Não há dados para serem visualizados com os filtros informados! "},
-        {"unknown family", [](BatchRequest& r) { r.family = 999; }, "Família de Rendimento não encontrada no Sistema!"},
-        {"unknown qualification", [](BatchRequest& r) { r.qualification = 999; }, "Habilitação não encontrada!"},
+        {"unknown family", [](BatchRequest& r) { r.family = 999; },
+         "Família de Rendimento não encontrada no Sistema!"},
+        {"unknown qualification", [](BatchRequest& r) { r.qualification = 999; },
+         "Habilitação não encontrada!"},
         {"no dates and no packing list", [](BatchRequest& r) { r.date_filter = false; },
          "Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! "},
-        {"unknown line", [](BatchRequest& r) { r.line = 99; }, "Linha de Produção 99 não encontrada!"},
+        {"unknown line", [](BatchRequest& r) { r.line = 99; },
+         "Linha de Produção 99 não encontrada!"},
     };
     for (const Case& c : cases) {
         recorder.shown.clear();
@@ -375,12 +411,14 @@ TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
             run_batch(request(c.view, c.text, out));
             ADD_FAILURE() << c.name << ": the run succeeded";
         } catch (const db::ConnectionLost& e) {
-            EXPECT_NE(std::string(e.what()).find("conexão"), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("conexão"), std::string::npos)
+                << c.name << ": " << e.what();
         }
         EXPECT_FALSE(QFile::exists(out)) << c.name << ": something was written";
         EXPECT_EQ(run_batch(request(c.view, c.text, out)), BatchResult::Written) << c.name;
         EXPECT_TRUE(QFile::exists(out)) << c.name;
-        EXPECT_EQ(connection.connect_count(), sessions + 1) << c.name << ": the next run reconnected";
+        EXPECT_EQ(connection.connect_count(), sessions + 1)
+            << c.name << ": the next run reconnected";
         db::Query q(connection);
         q.set_sql("SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL");
         q.open();
@@ -399,13 +437,16 @@ TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
 }
 
 TEST_F(PrintedMap, EmissionFlagOffHidesTheCaptionAndTheDateTimeOnEveryPage) {
-    plant->exec("UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 0 WHERE CODIGO_EMPRESA = 1");
+    plant->exec(
+        "UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 0 WHERE CODIGO_EMPRESA = 1");
     const QString out = out_file("no-emission.txt");
     const BatchResult result = run_batch(request(View::Invoice, true, out));
-    plant->exec("UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 1");
+    plant->exec(
+        "UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 1");
     ASSERT_EQ(result, BatchResult::Written);
     const QString dump = read_all(out);
-    const int pages = static_cast<int>(dump.count(QRegularExpression("^page ", QRegularExpression::MultilineOption)));
+    const int pages = static_cast<int>(
+        dump.count(QRegularExpression("^page ", QRegularExpression::MultilineOption)));
     ASSERT_GT(pages, 1);
     EXPECT_FALSE(dump.contains(QString::fromUtf8("Emissão:")));
     EXPECT_FALSE(dump.contains("02/12/2026 10:00"));
@@ -416,7 +457,7 @@ TEST_F(PrintedMap, EmissionFlagOffHidesTheCaptionAndTheDateTimeOnEveryPage) {
 
 // The report screen runs the views through its print button; the pages are kept.
 class ScreenRuns : public PrintedMap {
-protected:
+  protected:
     void SetUp() override {
         PrintedMap::SetUp();
         open_screen();
@@ -464,15 +505,21 @@ TEST_F(ScreenRuns, PagesForReview) {
         ASSERT_GE(pages.size(), 3u);
         // A continuation page: its shipping date began on the page before.
         std::size_t continuation = 1;
-        while (continuation < pages.size() && re::dump_page(pages[continuation - 1]).contains("\"Total Data\""))
+        while (continuation < pages.size() &&
+               re::dump_page(pages[continuation - 1]).contains("\"Total Data\""))
             ++continuation;
         ASSERT_LT(continuation, pages.size()) << "no shipping date runs over a page";
-        const QString name = view == View::Product ? "shipping_map_product" : "shipping_map_invoice";
+        const QString name =
+            view == View::Product ? "shipping_map_product" : "shipping_map_invoice";
         QDir().mkpath(SHIPMAP_SCREENSHOT_DIR);
         const std::pair<const char*, const re::Page*> chosen[] = {
-            {"page1", &pages.front()}, {"continuation", &pages[continuation]}, {"legend", &pages.back()}};
+            {"page1", &pages.front()},
+            {"continuation", &pages[continuation]},
+            {"legend", &pages.back()}};
         for (const auto& [what, page] : chosen)
-            EXPECT_TRUE(re::render_page_image(*page, 1.5).save(QString(SHIPMAP_SCREENSHOT_DIR) + "/" + name + "_" + what + ".png"));
+            EXPECT_TRUE(
+                re::render_page_image(*page, 1.5)
+                    .save(QString(SHIPMAP_SCREENSHOT_DIR) + "/" + name + "_" + what + ".png"));
     }
 }
 
@@ -491,8 +538,9 @@ TEST_F(ScreenRuns, TheLogoIsReadOncePerViewAndScreen) {
     run(View::Invoice);  // the invoice view reads its own, now missing
     EXPECT_EQ(screen->ppImage2->tag, 1);
     EXPECT_TRUE(screen->ppImage2->picture.isNull());
-    EXPECT_FALSE(std::any_of(pages.front().items.begin(), pages.front().items.end(),
-                             [](const re::Primitive& p) { return std::holds_alternative<re::ImagePrim>(p); }));
+    EXPECT_FALSE(std::any_of(
+        pages.front().items.begin(), pages.front().items.end(),
+        [](const re::Primitive& p) { return std::holds_alternative<re::ImagePrim>(p); }));
 }
 
 TEST_F(ScreenRuns, TheLegendOpensOncePerRunAndHidesWhenEmpty) {

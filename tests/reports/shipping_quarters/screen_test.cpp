@@ -1,20 +1,19 @@
 // The report screen on a small sample plant, driven as a user drives it.
 
-#include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
+#include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QPointer>
-
-#include "forms/U_Preview7.h"
 #include <QFile>
+#include <QPointer>
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
+#include "forms/U_Preview7.h"
 #include "host/library_state.h"
 #include "reportengine/printer.h"
+#include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
 #include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
 #include "support/modal_driver.h"
@@ -30,8 +29,10 @@ constexpr const char* kUserPassword = "screen-user-pw-5";
 constexpr const char* kRolePassword = "SCREENROLEPW5";
 
 class Screen : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 3, 12); }
+  protected:
+    static void SetUpTestSuite() {
+        plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 3, 12);
+    }
     static void TearDownTestSuite() {
         QFile::remove(QString::fromStdString(plant->path() + ".pdf"));
         delete plant;
@@ -39,7 +40,8 @@ protected:
     void SetUp() override {
         setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
         host::library_load();
-        const std::string settings = "SERVER NAME=" + plant->path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
+        const std::string settings = "SERVER NAME=" + plant->path() +
+                                     "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
                                      "\nDEFAULT COMPANY=1";
         host::DBSyncXE(settings.c_str());
         ui::set_message_service(&recorder);
@@ -82,12 +84,15 @@ protected:
 };
 shipmap::testing::TestPlant* Screen::plant = nullptr;
 
-const QString kNoData = QString::fromUtf8("Atenção! Não há dados para serem visualizados com os filtros informados! ");
-const QString kNeedPackingList = QString::fromUtf8("Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! ");
+const QString kNoData =
+    QString::fromUtf8("Atenção! Não há dados para serem visualizados com os filtros informados! ");
+const QString kNeedPackingList =
+    QString::fromUtf8("Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! ");
 
 TEST_F(Screen, DefaultsAtShow) {
     EXPECT_EQ(screen->windowTitle(), QString::fromUtf8("Mapeamento Expedição Quartos"));
-    EXPECT_EQ(screen->DBLookupComboBoxLinha->currentText(), "ABATE BOVINOS LINHA 1");  // current company first
+    EXPECT_EQ(screen->DBLookupComboBoxLinha->currentText(),
+              "ABATE BOVINOS LINHA 1");  // current company first
     EXPECT_EQ(screen->LinhaProducao(), 1.0);
     EXPECT_EQ(screen->edtFamilia->Value(), 0);
     EXPECT_EQ(screen->edtFamilia->DisplayText(), "");  // 0 shows empty
@@ -163,7 +168,8 @@ TEST_F(Screen, PackingListWithoutDatesRunsWithoutTheDateClause) {
 TEST_F(Screen, UnknownFamilyThenPreviewWarnsAndRunsForAllFamilies) {
     type(screen->edtFamilia, "999");
     print();  // the guard takes the focus off the edit: its check runs first
-    EXPECT_EQ(texts(), std::vector<QString>{QString::fromUtf8("Família de Rendimento não encontrada no Sistema!")});
+    EXPECT_EQ(texts(), std::vector<QString>{
+                           QString::fromUtf8("Família de Rendimento não encontrada no Sistema!")});
     EXPECT_EQ(screen->edtFamilia->Value(), 0);
     EXPECT_EQ(screen->lblFamilia->text(), "<Todas>");
     EXPECT_GT(screen->cds_Relatorio.record_count(), 0);
@@ -221,10 +227,15 @@ TEST_F(Screen, EmissionDatePrintsOnlyForTheSettingOne) {
         const char* setting;  // the statement that puts the setting in place
         bool prints;
     } cases[] = {
-        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 2", true},
-        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 2 WHERE CODIGO_EMPRESA = 2", false},
-        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 0 WHERE CODIGO_EMPRESA = 2", false},
-        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = NULL WHERE CODIGO_EMPRESA = 2", false},
+        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 2",
+         true},
+        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 2 WHERE CODIGO_EMPRESA = 2",
+         false},
+        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 0 WHERE CODIGO_EMPRESA = 2",
+         false},
+        {"UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = NULL WHERE CODIGO_EMPRESA = "
+         "2",
+         false},
         {"DELETE FROM \"TELVA_PEC.PARAMETROS\" WHERE CODIGO_EMPRESA = 2", false},
     };
     for (const Case& c : cases) {
@@ -234,7 +245,9 @@ TEST_F(Screen, EmissionDatePrintsOnlyForTheSettingOne) {
         ASSERT_TRUE(texts().empty()) << c.setting << ": " << texts().front().toStdString();
         EXPECT_EQ(screen->ImprimiDataEmissao, c.prints) << c.setting;
     }
-    plant->exec("INSERT INTO \"TELVA_PEC.PARAMETROS\" (CODIGO_EMPRESA, DATA_EMISSAO_RELATORIO) VALUES (2, 0)");
+    plant->exec(
+        "INSERT INTO \"TELVA_PEC.PARAMETROS\" (CODIGO_EMPRESA, DATA_EMISSAO_RELATORIO) VALUES (2, "
+        "0)");
 }
 
 TEST_F(Screen, F3OpensTheEditsSearchWhateverTheShiftState) {
@@ -270,8 +283,9 @@ TEST_F(Screen, ChoosingAFamilyInItsSearchFillsTheCodeAndItsDescription) {
     screen->edtFamilia->setFocus();
     QTest::keyClick(screen->edtFamilia, Qt::Key_F3);
     EXPECT_GT(screen->edtFamilia->Value(), 0);
-    const db::Value description = session::BuscaValorCampo(
-        "TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(static_cast<double>(screen->edtFamilia->Value())));
+    const db::Value description =
+        session::BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "",
+                                 db::Value(static_cast<double>(screen->edtFamilia->Value())));
     EXPECT_EQ(screen->lblFamilia->text().toStdString(), description.as_text());
     EXPECT_TRUE(texts().empty());
 }
