@@ -1,7 +1,6 @@
 #include <stdexcept>
 
 #include "commands.h"
-#include "db/query.h"
 
 namespace shipmap::cli {
 
@@ -29,15 +28,6 @@ std::string company_code(const std::string& option, const std::string& text) {
         throw std::invalid_argument(option + " aceita um código de empresa de 0 a 9999, não \"" +
                                     text + "\"");
     return std::to_string(v);
-}
-
-void require_company(db::Connection& connection, const std::string& company) {
-    db::Query q(connection);
-    q.set_sql("SELECT COUNT(*) FROM TELVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa");
-    q.param("empresa").set_float(static_cast<double>(std::stoll(company)));
-    q.open();
-    if (q.value(0).as_int() == 0)
-        throw CompanyMissing("a empresa " + company + " não existe no banco de dados da fábrica");
 }
 
 }  // namespace shipmap::cli

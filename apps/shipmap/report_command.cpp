@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDate>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "core/datetime.h"
 #include "core/format_settings.h"
 #include "db/connection.h"
+#include "options.h"
 #include "plantdb/plant_driver.h"
 #include "reportengine/output_file.h"
 #include "reports/shipping_quarters/batch.h"
@@ -23,94 +23,6 @@ namespace shipmap::cli {
 namespace {
 
 namespace sq = reports::shipping_quarters;
-
-struct ReportOptions {
-    std::string db, user, company;
-    sq::BatchRequest request;
-    bool line_given = false, from_given = false, to_given = false, no_date_filter = false;
-};
-
-// A code or key: a whole number, not negative.
-long long code(const std::string& option, const std::string& text) {
-    const std::int64_t v = whole_number(option, text);
-    if (v < 0)
-        throw std::invalid_argument(option + " precisa de um número inteiro não negativo, não \"" +
-                                    text + "\"");
-    return v;
-}
-
-ReportOptions parse(const Args& args) {
-    ReportOptions o;
-    sq::BatchRequest& r = o.request;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& { return option_value(args, i); };
-        if (a == "--db")
-            o.db = value();
-        else if (a == "--user")
-            o.user = value();
-        else if (a == "--company")
-            o.company = company_code(a, value());
-        else if (a == "--line")
-            r.line = static_cast<double>(code(a, value())), o.line_given = true;
-        else if (a == "--from")
-            r.from = QString::fromStdString(value()), o.from_given = true;
-        else if (a == "--to")
-            r.to = QString::fromStdString(value()), o.to_given = true;
-        else if (a == "--no-date-filter")
-            o.no_date_filter = true;
-        else if (a == "--family")
-            r.family = code(a, value());
-        else if (a == "--qualification")
-            r.qualification = code(a, value());
-        else if (a == "--packing-list")
-            r.packing_list = code(a, value());
-        else if (a == "--view") {
-            const std::string& v = value();
-            if (v == "product")
-                r.view = sq::View::Product;
-            else if (v == "invoice")
-                r.view = sq::View::Invoice;
-            else
-                throw std::invalid_argument("--view aceita product ou invoice, não \"" + v + "\"");
-        } else if (a == "--out")
-            r.out = QString::fromStdString(value());
-        else if (a == "--text")
-            r.text = true;
-        else if (a == "--print-time") {
-            const std::string& v = value();
-            r.print_time = core::parse_iso_datetime(v);
-            if (!r.print_time)
-                throw std::invalid_argument("--print-time precisa de AAAA-MM-DD HH:MM:SS, não \"" +
-                                            v + "\"");
-        } else
-            throw std::invalid_argument("opção desconhecida " + a);
-    }
-    if (o.db.empty() || o.user.empty())
-        throw std::invalid_argument("--db e --user são obrigatórios");
-    if (!o.line_given) throw std::invalid_argument("--line é obrigatório");
-    if (r.out.isEmpty()) throw std::invalid_argument("--out é obrigatório");
-    if (o.no_date_filter) {
-        if (o.from_given || o.to_given)
-            throw std::invalid_argument("--no-date-filter não aceita --from nem --to");
-        r.date_filter = false;
-    } else if (!o.from_given || !o.to_given) {
-        throw std::invalid_argument("informe --from e --to, ou --no-date-filter");
-    } else {
-        for (const QString& day : {r.from, r.to})
-            if (!QDate::fromString(day, "dd/MM/yyyy").isValid())
-                throw std::invalid_argument(
-                    "a data do abate é um dia no formato DD/MM/AAAA, não \"" + day.toStdString() +
-                    "\"");
-    }
-    // The output must be a file, and not the plant being read: a run would replace it by its
-    // report.
-    const reportengine::OutputTarget target = reportengine::resolve_output(r.out);
-    if (reportengine::same_existing_file(target.path, QString::fromStdString(o.db)))
-        throw std::invalid_argument("--out \"" + r.out.toStdString() +
-                                    "\" é o banco de dados lido (--db); informe outro arquivo");
-    return o;
-}
 
 // The screen's messages, one per line on standard error, exactly as the screen words them.
 class StderrMessages : public ui::MessageService {
@@ -152,7 +64,7 @@ struct Session {
 int report(const Args& args, std::ostream& out, std::ostream& err) {
     ReportOptions o;
     try {
-        o = parse(args);
+        o = parse_report_options(args);
     } catch (const std::invalid_argument& e) {
         err << "shipmap report: " << e.what() << "\n";
         return 2;

@@ -15,6 +15,7 @@
 
 #include "commands.h"
 #include "core/deployment.h"
+#include "options.h"
 #include "plantdb/sample.h"
 #include "plantdb/schema.h"
 #include "plantdb/security.h"
@@ -46,16 +47,6 @@ std::string sample_salt(std::uint64_t seed, const std::string& account) {
         salt.push_back(static_cast<char>((z ^ (z >> 31)) & 0xff));
     }
     return salt;
-}
-
-// A whole number from `low` to `high`; a usage error otherwise.
-std::int64_t number_between(const std::string& option, const std::string& text, std::int64_t low,
-                            std::int64_t high) {
-    const std::int64_t v = whole_number(option, text);
-    if (v < low || v > high)
-        throw std::invalid_argument(option + " aceita de " + std::to_string(low) + " a " +
-                                    std::to_string(high) + ", não \"" + text + "\"");
-    return v;
 }
 
 // The plant is made in a file of its own beside FILE, created exclusively with a short unique
@@ -114,33 +105,16 @@ class SampleFile {
 }  // namespace
 
 int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
-    plantdb::SampleOptions options;
-    std::string file;
-    bool force = false;
+    SampleDbOptions parsed;
     try {
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            auto value = [&]() -> const std::string& { return option_value(args, i); };
-            if (a == "--days")
-                options.days = static_cast<int>(number_between(a, value(), 1, 3660));
-            else if (a == "--heads-per-day")
-                options.heads_per_day = static_cast<int>(number_between(a, value(), 1, 100000));
-            else if (a == "--seed")
-                options.seed = static_cast<std::uint64_t>(number_between(a, value(), 0, INT64_MAX));
-            else if (a == "--force")
-                force = true;
-            else if (!a.empty() && a[0] == '-')
-                throw std::invalid_argument("opção desconhecida " + a);
-            else if (file.empty())
-                file = a;
-            else
-                throw std::invalid_argument("mais de um FILE informado");
-        }
-        if (file.empty()) throw std::invalid_argument("nenhum FILE informado");
+        parsed = parse_sample_db_options(args);
     } catch (const std::invalid_argument& e) {
         err << "shipmap sample-db: " << e.what() << "\n";
         return 2;
     }
+    const plantdb::SampleOptions& options = parsed.sample;
+    const std::string& file = parsed.file;
+    const bool force = parsed.force;
 
     std::error_code ec;
     if (!force && std::filesystem::exists(file, ec)) {

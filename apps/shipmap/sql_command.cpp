@@ -21,49 +21,13 @@
 #include "db/error.h"
 #include "db/oracle/translate.h"
 #include "db/query.h"
+#include "options.h"
 #include "plantdb/plant_driver.h"
 #include "session/connection_setup.h"
 
 namespace shipmap::cli {
 
 namespace {
-
-struct SqlOptions {
-    std::string db, user, company, file;
-    std::vector<std::pair<std::string, std::string>> binds;
-    bool explain = false;
-};
-
-SqlOptions parse(const Args& args) {
-    SqlOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& { return option_value(args, i); };
-        if (a == "--db")
-            o.db = value();
-        else if (a == "--user")
-            o.user = value();
-        else if (a == "--company")
-            o.company = company_code(a, value());
-        else if (a == "--explain")
-            o.explain = true;
-        else if (a == "--set") {
-            const std::string& v = value();
-            const auto eq = v.find('=');
-            if (eq == std::string::npos || eq == 0)
-                throw std::invalid_argument("--set precisa de NAME=VALUE, não \"" + v + "\"");
-            o.binds.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (!a.empty() && a[0] == '-' && a != "-")
-            throw std::invalid_argument("opção desconhecida " + a);
-        else if (o.file.empty())
-            o.file = a;
-        else
-            throw std::invalid_argument("mais de um SQLFILE informado");
-    }
-    if (!o.explain && (o.db.empty() || o.user.empty()))
-        throw std::invalid_argument("--db e --user são obrigatórios");
-    return o;
-}
 
 // A number in the C form (12, -12.5, +3, 1e3), read whatever the C library's locale is.
 std::optional<double> read_number(const std::string& text) {
@@ -137,6 +101,15 @@ std::string password() {
     return line;
 }
 
+void require_company(db::Connection& connection, const std::string& company) {
+    db::Query q(connection);
+    q.set_sql("SELECT COUNT(*) FROM TELVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa");
+    q.param("empresa").set_float(static_cast<double>(std::stoll(company)));
+    q.open();
+    if (q.value(0).as_int() == 0)
+        throw CompanyMissing("a empresa " + company + " não existe no banco de dados da fábrica");
+}
+
 std::string output_error() {
     const int cause = errno;
     return "não foi possível gravar a saída: " +
@@ -157,7 +130,7 @@ std::string csv_field(const std::string& text) {
 int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
     SqlOptions o;
     try {
-        o = parse(args);
+        o = parse_sql_options(args);
     } catch (const std::invalid_argument& e) {
         err << "shipmap sql: " << e.what() << "\n";
         return 2;

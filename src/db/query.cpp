@@ -17,6 +17,11 @@ void Query::add_line(std::string text) {
     text_changed();
 }
 
+void Query::set_lines(std::vector<std::string> lines) {
+    lines_ = std::move(lines);
+    text_changed();
+}
+
 void Query::clear_sql() {
     lines_.clear();
     params_.clear();

@@ -67,6 +67,8 @@ class Query {
     const std::string& line(int index) const { return lines_.at(static_cast<std::size_t>(index)); }
     void set_line(int index, std::string text);
     void add_line(std::string text);
+    // Replaces every line at once: the parameters are derived once, from the new text only.
+    void set_lines(std::vector<std::string> lines);
     // Empties the text and the parameter list.
     void clear_sql();
     // Replaces the text; it is split into lines at '\n' (a '\r' before it is dropped).

@@ -7,6 +7,7 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "core/format_settings.h"
@@ -79,6 +80,8 @@ long double TNumEdit::TextToValue() const {
 
 QString TNumEdit::FixedText(long double x, bool separators) const {
     // Fixed notation in the C form, locale-independent, then the process's separators.
+    // No number (NaN, an infinity) is shown as zero, not as the letters to_chars would write.
+    if (!std::isfinite(x)) x = 0;
     char buf[8192];
     const auto [end, ec] =
         std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, FDecimals);
@@ -110,7 +113,9 @@ bool TNumEdit::FilterKey(char16_t& key) {
     const bool digit = key >= u'0' && key <= u'9';
     bool allowed = digit || key == sep.unicode() || key == u'-' || key == kBackspace ||
                    key == kCopy || key == kPaste || key == kCut;
-    if (allowed && key != u'-' && Value() < 0 && !hasSelectedText() && cursorPosition() == 0)
+    // Nothing goes before a minus sign (also while no digit follows it yet: "-" or "-0").
+    if (allowed && key != u'-' && text().startsWith(u'-') && !hasSelectedText() &&
+        cursorPosition() == 0)
         allowed = false;
     if (key == sep.unicode() && FDecimals == 0) allowed = false;
     if (!allowed) {

@@ -34,7 +34,8 @@ class TNumEdit : public QLineEdit {
     // The number read from the text: digits and the first decimal separator, everything else
     // skipped; negative when the text starts with '-' and the digits are not just "0".
     long double Value() const;
-    // Rewrites the text in fixed notation with Decimals() decimals (no thousands separators);
+    // Rewrites the text in fixed notation with Decimals() decimals (no thousands separators; NaN
+    // and infinities as 0);
     // selects all of it when the box has the focus.
     void SetValue(long double x);
 

@@ -1,6 +1,7 @@
 #include "reportengine/output_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,31 @@ std::string native(const QString& path) { return QFile::encodeName(path).toStdSt
 
 std::string why() { return std::strerror(errno); }
 
+// Writes all of `data` to `fd`; 0, or the errno of the write that failed (ENOSPC for a write
+// that made no progress).
+int write_all(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
 }  // namespace
+
+qint64 detail::CheckedTemporaryFile::writeData(const char* data, qint64 size) {
+    if (const int cause = write_all(handle(), data, size)) {
+        setErrorString(QString::fromLocal8Bit(std::strerror(cause)));
+        return -1;
+    }
+    return size;
+}
 
 OutputTarget resolve_output(const QString& path) {
     OutputTarget t;
@@ -57,7 +82,9 @@ OutputFile::OutputFile(const QString& path) : path_(path), target_(resolve_outpu
     const QString folder = target_.in_place ? QDir::tempPath() : info.absolutePath();
     // A short name of its own, which fits wherever the target's name fits.
     temp_.setFileTemplate(folder + "/.shipmap-XXXXXX");
-    if (!temp_.open())
+    // Unbuffered: each write reaches the file system at once, so a full disk fails the write that
+    // met it, with the system's reason, rather than a later flush with none.
+    if (!static_cast<QFile&>(temp_).open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         throw std::runtime_error("não foi possível criar um arquivo em " + folder.toStdString() +
                                  ": " + temp_.errorString().toStdString());
 }
@@ -80,9 +107,9 @@ void OutputFile::commit() {
                 throw std::runtime_error("não foi possível ler o arquivo temporário: " +
                                          temp_.errorString().toStdString());
             if (n == 0) break;
-            if (out.write(buffer, n) != n)
+            if (const int cause = write_all(out.handle(), buffer, n))
                 throw std::runtime_error("não foi possível gravar " + path_.toStdString() + ": " +
-                                         out.errorString().toStdString());
+                                         std::strerror(cause));
         }
         out.close();
         if (out.error() != QFileDevice::NoError)

@@ -29,6 +29,16 @@ OutputTarget resolve_output(const QString& path);
 // True when both paths name one existing file (through links, or hard links, alike).
 bool same_existing_file(const QString& a, const QString& b);
 
+namespace detail {
+// A temporary file whose failed write says why in errorString() (the system's text for errno, as
+// "No space left on device"): QFile leaves "Unknown error" after a full disk, and reports a
+// short write as success. Open it unbuffered.
+class CheckedTemporaryFile : public QTemporaryFile {
+  protected:
+    qint64 writeData(const char* data, qint64 size) override;
+};
+}  // namespace detail
+
 class OutputFile {
   public:
     // Throws std::invalid_argument for a directory, std::runtime_error when the temporary file
@@ -46,7 +56,7 @@ class OutputFile {
   private:
     QString path_;
     OutputTarget target_;
-    QTemporaryFile temp_;
+    detail::CheckedTemporaryFile temp_;
 };
 
 }  // namespace shipmap::reportengine

@@ -2,6 +2,7 @@
 
 #include "db/error.h"
 #include "session/U_Global_Library.h"
+#include "session/logo.h"
 
 namespace shipmap::session {
 
@@ -21,12 +22,7 @@ std::unique_ptr<QImage> LogotipoEmpresa() {
         if (q.eof()) return nullptr;
         const db::Value logo = q.value("LOGOTIPO");
         if (logo.is_null()) return nullptr;
-        const std::string& bytes = logo.is_blob() ? logo.as_blob().data : logo.as_text();
-        auto image = std::make_unique<QImage>();
-        if (!image->loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                 static_cast<int>(bytes.size()), "BMP"))
-            return nullptr;
-        return image;
+        return decode_logo(logo.is_blob() ? logo.as_blob().data : logo.as_text());
     } catch (...) {
         return nullptr;
     }
@@ -55,13 +51,6 @@ db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo,
     return db::Value(db::text_form(v, q.fields()[0].spec.type));
 }
 
-void SubstituiMarcadorSQL(db::Query& query, const std::string& marcador,
-                          const std::string& substituicao) {
-    const int count = query.line_count();
-    for (int i = 0; i < count; ++i)
-        query.set_line(i, SubstituiTexto(query.line(i), marcador, substituicao));
-}
-
 core::DateTime DataHoraServidor() {
     db::Query q(main_connection());
     q.set_sql("SELECT SYSDATE \"Data\" FROM DUAL");
@@ -69,22 +58,6 @@ core::DateTime DataHoraServidor() {
     const core::DateTime value = q.value("Data").as_datetime();
     q.close();
     return value;
-}
-
-std::string SubstituiTexto(const std::string& texto, const std::string& padrao,
-                           const std::string& substituicao) {
-    if (padrao.empty()) return texto;
-    std::string result;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = texto.find(padrao, from);
-        if (at == std::string::npos) break;
-        result.append(texto, from, at - from);
-        result += substituicao;
-        from = at + padrao.size();
-    }
-    result.append(texto, from, std::string::npos);
-    return result;
 }
 
 }  // namespace shipmap::session

@@ -14,8 +14,9 @@
 namespace shipmap::session {
 
 // The logo of the company selected in the database session (TELVA_FIS.EMPRESA.LOGOTIPO, a BMP
-// file image), as a new image the caller owns; nullptr when there is no row, the logo is null,
-// the bytes are no BMP image, or anything fails (errors are swallowed).
+// file image, read by decode_logo), as a new image the caller owns; nullptr when there is no row,
+// the logo is null, the bytes are no BMP image or too large, or anything fails (errors are
+// swallowed).
 std::unique_ptr<QImage> LogotipoEmpresa();
 
 // "SELECT <campo> FROM <tabela> WHERE <campo_chave> = :1", plus "AND (<condicao>)" when the

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "core/format_settings.h"
 #include "support/show_window.h"
@@ -76,6 +77,8 @@ TEST_F(NumEditTest, TypingFollowsTheBoxRules) {
         {"minus leaves zero alone", 2, "0", 1, Qt::Key_Minus, '-', "0", 1, 0},
         {"nothing before the minus sign of a negative value", 2, "-5", 0, Qt::Key_3, '3', "-5", 0,
          1},
+        {"nothing before a lone minus sign either", 2, "-", 0, Qt::Key_8, '8', "-", 0, 1},
+        {"nothing before the minus sign of minus zero", 2, "-0", 0, Qt::Key_8, '8', "-0", 0, 1},
         {"a letter is refused", 2, "12", 2, Qt::Key_A, 'a', "12", 2, 1},
         {"a digit is typed", 2, "12", 1, Qt::Key_7, '7', "172", 2, 0},
     };
@@ -139,6 +142,10 @@ TEST_F(NumEditTest, NumbersFollowTheFormatSettingsWhateverTheCLocale) {
         {',', '.', 3, -9876543.125L, "-9876543,125", "-9.876.543,125", "-0,5", -0.5L},
         {'.', ',', 0, 1234567.0L, "1234567", "1,234,567", "1,234", 1234.0L},
         {',', '.', 2, 0.5L, "0,50", "0,50", ",5", 0.5L},
+        // No number at all is zero: the box never shows "nan" or "inf".
+        {',', '.', 2, std::numeric_limits<long double>::quiet_NaN(), "0,00", "0,00", "1", 1.0L},
+        {'.', ',', 1, std::numeric_limits<long double>::infinity(), "0.0", "0.0", "1", 1.0L},
+        {'.', ',', 1, -std::numeric_limits<long double>::infinity(), "0.0", "0.0", "1", 1.0L},
     };
     for (const Case& c : cases) {
         core::format_settings().decimal_separator = c.decimal;
@@ -147,9 +154,11 @@ TEST_F(NumEditTest, NumbersFollowTheFormatSettingsWhateverTheCLocale) {
         edit->SetValue(c.value);
         EXPECT_EQ(edit->text(), QString(c.plain)) << c.plain;
         EXPECT_EQ(edit->DisplayText(), QString(c.display)) << c.plain;
-        EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.value),
-                    std::pow(10.0, -c.decimals) / 2 + 1e-9)
-            << c.plain;
+        if (std::isfinite(c.value)) {
+            EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.value),
+                        std::pow(10.0, -c.decimals) / 2 + 1e-9)
+                << c.plain;
+        }
         edit->setText(c.typed);
         EXPECT_NEAR(static_cast<double>(edit->Value()), static_cast<double>(c.typed_value), 1e-9)
             << c.typed;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -12,6 +13,7 @@
 #include "host/library_state.h"
 #include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
+#include "session/logo.h"
 #include "support/test_plant.h"
 
 namespace shipmap::session {
@@ -55,6 +57,78 @@ TEST(SubstituiMarcadorSQL, ReplacesInEveryLineAndRebuildsParametersKeepingValues
     ASSERT_EQ(q.params().size(), 2u);
     EXPECT_DOUBLE_EQ(q.param("A").value().as_float(), 5.0);
     EXPECT_EQ(q.param("B").type(), db::FieldType::Unknown);
+}
+
+TEST(SubstituiMarcadorSQL, KeepsBoundValuesWhenALineAloneWouldOpenAQuote) {
+    // The first line's replacement opens a quote that only the second line's replacement closes:
+    // the text in between names no :B, the final text does, and :B keeps its value.
+    for (const char* replacement : {"'", "\""}) {
+        db::Connection never_opened;
+        db::Query q(never_opened);
+        q.add_line("SELECT :A FROM X @M");
+        q.add_line("WHERE @M Y = :B");
+        q.param("A").set_float(1);
+        q.param("B").set_float(2);
+        SubstituiMarcadorSQL(q, "@M", replacement);
+        ASSERT_EQ(q.params().size(), 2u) << replacement;
+        EXPECT_DOUBLE_EQ(q.param("A").value().as_float(), 1.0) << replacement;
+        EXPECT_DOUBLE_EQ(q.param("B").value().as_float(), 2.0) << replacement;
+    }
+}
+
+// A BMP file: the 14-byte file header, a 40-byte information header, the palette and the pixels.
+std::string bmp(int width, int height, int bits, int compression, const std::string& palette,
+                const std::string& pixels) {
+    std::string out;
+    const auto u16 = [&out](unsigned v) { out += char(v & 0xff), out += char(v >> 8 & 0xff); };
+    const auto u32 = [&](unsigned v) { u16(v & 0xffff), u16(v >> 16); };
+    const unsigned offset = 54 + static_cast<unsigned>(palette.size());
+    out += "BM";
+    u32(offset + static_cast<unsigned>(pixels.size())), u32(0), u32(offset);
+    u32(40), u32(static_cast<unsigned>(width)), u32(static_cast<unsigned>(height)), u16(1),
+        u16(static_cast<unsigned>(bits)), u32(static_cast<unsigned>(compression)),
+        u32(static_cast<unsigned>(pixels.size())), u32(2835), u32(2835),
+        u32(static_cast<unsigned>(palette.size() / 4)), u32(0);
+    return out + palette + pixels;
+}
+
+TEST(DecodeLogo, GivesAPictureThatDrawsOrNone) {
+    const std::string red_2x2 =
+        std::string("\0\0\xff\0\0\xff\0\0", 8) + std::string("\0\0\xff\0\0\xff\0\0", 8);
+    const std::string two_greys("\0\0\0\0\xff\xff\xff\0", 8);
+    // Run-length pixels: 4 of index 1, end of line, then a run of index 7, past the table of 2.
+    const std::string rle_past_table("\x04\x01\x00\x00\x04\x07\x00\x01", 8);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        QSize size;  // invalid: no picture
+    };
+    const Case cases[] = {
+        {"a 24-bit picture", bmp(2, 2, 24, 0, "", red_2x2), QSize(2, 2)},
+        {"palette indexes past the table", bmp(4, 2, 8, 1, two_greys, rle_past_table), QSize(4, 2)},
+        {"no BMP at all", "GIF89a", QSize()},
+        {"a header beyond the size limit", bmp(5000, 5000, 8, 1, two_greys, rle_past_table),
+         QSize()},
+        {"cut short", bmp(2, 2, 24, 0, "", red_2x2).substr(0, 40), QSize()},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<QImage> logo = session::decode_logo(c.bytes);
+        if (!c.size.isValid()) {
+            EXPECT_EQ(logo, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(logo, nullptr) << c.name;
+        EXPECT_EQ(logo->size(), c.size) << c.name;
+        if (logo->format() == QImage::Format_Indexed8) {
+            EXPECT_EQ(logo->colorCount(), 256) << c.name;
+            // Index 7 has no colour in the file: it draws opaque black, like any index past it.
+            EXPECT_EQ(logo->pixel(0, 0), qRgb(0, 0, 0)) << c.name;
+        }
+        // Drawing it (what the PDF writer and the screen do) reads only colours that exist.
+        QImage canvas(c.size, QImage::Format_RGB888);
+        canvas.fill(Qt::white);
+        QPainter(&canvas).drawImage(0, 0, *logo);
+    }
 }
 
 // --- routines on the database

@@ -1,0 +1,167 @@
+#include "options.h"
+
+#include <QDate>
+#include <QString>
+#include <climits>
+#include <stdexcept>
+
+#include "core/datetime.h"
+#include "reportengine/output_file.h"
+
+namespace shipmap::cli {
+
+namespace {
+
+namespace sq = reports::shipping_quarters;
+
+// A whole number from `low` to `high`; a usage error otherwise.
+std::int64_t number_between(const std::string& option, const std::string& text, std::int64_t low,
+                            std::int64_t high) {
+    const std::int64_t v = whole_number(option, text);
+    if (v < low || v > high)
+        throw std::invalid_argument(option + " aceita de " + std::to_string(low) + " a " +
+                                    std::to_string(high) + ", não \"" + text + "\"");
+    return v;
+}
+
+// A code or key: a whole number, not negative.
+long long code(const std::string& option, const std::string& text) {
+    const std::int64_t v = whole_number(option, text);
+    if (v < 0)
+        throw std::invalid_argument(option + " precisa de um número inteiro não negativo, não \"" +
+                                    text + "\"");
+    return v;
+}
+
+}  // namespace
+
+SampleDbOptions parse_sample_db_options(const Args& args) {
+    SampleDbOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& { return option_value(args, i); };
+        if (a == "--days")
+            o.sample.days = static_cast<int>(number_between(a, value(), 1, 3660));
+        else if (a == "--heads-per-day")
+            o.sample.heads_per_day = static_cast<int>(number_between(a, value(), 1, 100000));
+        else if (a == "--seed")
+            o.sample.seed = static_cast<std::uint64_t>(number_between(a, value(), 0, INT64_MAX));
+        else if (a == "--force")
+            o.force = true;
+        else if (!a.empty() && a[0] == '-')
+            throw std::invalid_argument("opção desconhecida " + a);
+        else if (o.file.empty())
+            o.file = a;
+        else
+            throw std::invalid_argument("mais de um FILE informado");
+    }
+    if (o.file.empty()) throw std::invalid_argument("nenhum FILE informado");
+    return o;
+}
+
+SqlOptions parse_sql_options(const Args& args) {
+    SqlOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& { return option_value(args, i); };
+        if (a == "--db")
+            o.db = value();
+        else if (a == "--user")
+            o.user = value();
+        else if (a == "--company")
+            o.company = company_code(a, value());
+        else if (a == "--explain")
+            o.explain = true;
+        else if (a == "--set") {
+            const std::string& v = value();
+            const auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0)
+                throw std::invalid_argument("--set precisa de NAME=VALUE, não \"" + v + "\"");
+            o.binds.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (!a.empty() && a[0] == '-' && a != "-")
+            throw std::invalid_argument("opção desconhecida " + a);
+        else if (o.file.empty())
+            o.file = a;
+        else
+            throw std::invalid_argument("mais de um SQLFILE informado");
+    }
+    if (!o.explain && (o.db.empty() || o.user.empty()))
+        throw std::invalid_argument("--db e --user são obrigatórios");
+    return o;
+}
+
+ReportOptions parse_report_options(const Args& args) {
+    ReportOptions o;
+    sq::BatchRequest& r = o.request;
+    bool line_given = false, from_given = false, to_given = false, no_date_filter = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& { return option_value(args, i); };
+        if (a == "--db")
+            o.db = value();
+        else if (a == "--user")
+            o.user = value();
+        else if (a == "--company")
+            o.company = company_code(a, value());
+        else if (a == "--line")
+            r.line = static_cast<double>(code(a, value())), line_given = true;
+        else if (a == "--from")
+            r.from = QString::fromStdString(value()), from_given = true;
+        else if (a == "--to")
+            r.to = QString::fromStdString(value()), to_given = true;
+        else if (a == "--no-date-filter")
+            no_date_filter = true;
+        else if (a == "--family")
+            r.family = code(a, value());
+        else if (a == "--qualification")
+            r.qualification = code(a, value());
+        else if (a == "--packing-list")
+            r.packing_list = code(a, value());
+        else if (a == "--view") {
+            const std::string& v = value();
+            if (v == "product")
+                r.view = sq::View::Product;
+            else if (v == "invoice")
+                r.view = sq::View::Invoice;
+            else
+                throw std::invalid_argument("--view aceita product ou invoice, não \"" + v + "\"");
+        } else if (a == "--out")
+            r.out = QString::fromStdString(value());
+        else if (a == "--text")
+            r.text = true;
+        else if (a == "--print-time") {
+            const std::string& v = value();
+            r.print_time = core::parse_iso_datetime(v);
+            if (!r.print_time)
+                throw std::invalid_argument("--print-time precisa de AAAA-MM-DD HH:MM:SS, não \"" +
+                                            v + "\"");
+        } else
+            throw std::invalid_argument("opção desconhecida " + a);
+    }
+    if (o.db.empty() || o.user.empty())
+        throw std::invalid_argument("--db e --user são obrigatórios");
+    if (!line_given) throw std::invalid_argument("--line é obrigatório");
+    if (r.out.isEmpty()) throw std::invalid_argument("--out é obrigatório");
+    if (no_date_filter) {
+        if (from_given || to_given)
+            throw std::invalid_argument("--no-date-filter não aceita --from nem --to");
+        r.date_filter = false;
+    } else if (!from_given || !to_given) {
+        throw std::invalid_argument("informe --from e --to, ou --no-date-filter");
+    } else {
+        for (const QString& day : {r.from, r.to})
+            if (!QDate::fromString(day, "dd/MM/yyyy").isValid())
+                throw std::invalid_argument(
+                    "a data do abate é um dia no formato DD/MM/AAAA, não \"" + day.toStdString() +
+                    "\"");
+    }
+    // The output must be a file, and not the plant being read: a run would replace it by its
+    // report.
+    const reportengine::OutputTarget target = reportengine::resolve_output(r.out);
+    if (reportengine::same_existing_file(target.path, QString::fromStdString(o.db)))
+        throw std::invalid_argument("--out \"" + r.out.toStdString() +
+                                    "\" é o banco de dados lido (--db); informe outro arquivo");
+    return o;
+}
+
+}  // namespace shipmap::cli

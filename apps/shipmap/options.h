@@ -1,0 +1,38 @@
+#pragma once
+// The options of each `shipmap` subcommand, read from its arguments. Reading has no effect beyond
+// looking at the file system (an output path is resolved to say whether it is the plant being
+// read); every refusal is std::invalid_argument with a Portuguese message naming the option, which
+// the command prints after its name with exit status 2.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands.h"
+#include "plantdb/sample.h"
+#include "reports/shipping_quarters/batch.h"
+
+namespace shipmap::cli {
+
+struct SampleDbOptions {
+    plantdb::SampleOptions sample;
+    std::string file;
+    bool force = false;
+};
+SampleDbOptions parse_sample_db_options(const Args& args);
+
+struct SqlOptions {
+    std::string db, user, company, file;
+    std::vector<std::pair<std::string, std::string>> binds;  // --set NAME=VALUE, in order
+    bool explain = false;
+};
+SqlOptions parse_sql_options(const Args& args);
+
+struct ReportOptions {
+    std::string db, user, company;
+    reports::shipping_quarters::BatchRequest request;
+};
+ReportOptions parse_report_options(const Args& args);
+
+}  // namespace shipmap::cli

@@ -1,0 +1,1 @@
+SELECT SUBSTR('ABCDEF', -3, 2), LPAD('7', 5, '0'), RPAD('A', 3), TRIM(' X '), UPPER('a') FROM DUAL
