@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "db/error.h"
 #include "session/U_Global_Library.h"
 #include "ui/messages.h"
 
@@ -361,8 +362,15 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal7Report::Open() {
             result = std::move(list);
         }
         CloseData();
+    } catch (const db::Error& e) {
+        // A database error (a lost connection among them) ends it without a result, and is shown:
+        // the user pressed for a search and must learn why none came.
+        LimpaParametros();
+        CloseData();
+        result.reset();
+        ui::show_default_error(e, parentWidget());
     } catch (...) {
-        // Failures inside Open end it without a result and without a message.
+        // Other failures inside Open end it without a result and without a message.
         LimpaParametros();
         CloseData();
         result.reset();

@@ -19,8 +19,7 @@ using shipmap::host::parse_settings_text;
 
 bool is_refusal_message(const std::string& message) {
     for (const char* name : {"SERVER NAME", "USER NAME", "PASSWORD", "DEFAULT COMPANY"})
-        if (message ==
-            std::string("a configuração de conexão traz ") + name + " mais de uma vez")
+        if (message == std::string("a configuração de conexão traz ") + name + " mais de uma vez")
             return true;
     return false;
 }
@@ -34,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Any text.
         try {
             const HostSettings s = parse_settings_text(text);
-            for (const std::string* v : {&s.server_name, &s.user_name, &s.password,
-                                         &s.default_company})
+            for (const std::string* v :
+                 {&s.server_name, &s.user_name, &s.password, &s.default_company})
                 if (v->find_first_of("\r\n") != std::string::npos) std::abort();
         } catch (const std::invalid_argument& e) {
             if (!is_refusal_message(e.what())) std::abort();

@@ -14,6 +14,7 @@
 #include "host/library_state.h"
 #include "reportengine/printer.h"
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
+#include "reports/shipping_quarters/statements.h"
 #include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
 #include "support/modal_driver.h"
@@ -288,6 +289,55 @@ TEST_F(Screen, ChoosingAFamilyInItsSearchFillsTheCodeAndItsDescription) {
                                  db::Value(static_cast<double>(screen->edtFamilia->Value())));
     EXPECT_EQ(screen->lblFamilia->text().toStdString(), description.as_text());
     EXPECT_TRUE(texts().empty());
+}
+
+// The connection lost while a search dialog reads its rows: the loss is shown in Portuguese, the
+// field keeps its value, and the next search reads its rows on the reconnected session.
+TEST_F(Screen, ALostConnectionInASearchIsShownAndTheNextSearchWorks) {
+    const auto start = [](const char* sql) { return std::string(sql).substr(0, 60); };
+    struct Case {
+        const char* name;
+        TCodeEdit* edit;
+        std::string statement;  // the beginning of the search's statement
+    } cases[] = {
+        {"family", screen->edtFamilia, start(kSqlFamilia)},
+        {"qualification", screen->edtHabilitacao, start(kSqlQualificationSearch)},
+        {"packing list", screen->edRomaneio, start(kSqlPackingListSearch)},
+    };
+    db::Connection& connection = session::Global_Library->DBXConnection;
+    const auto choose_first_row = [](QWidget* dialog) {
+        auto* grid = dialog->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+    };
+    for (const Case& c : cases) {
+        recorder.shown.clear();
+        const int sessions = connection.connect_count();
+        connection.inject_connection_loss_in(c.statement, 1);
+        {
+            shipmap::testing::ModalDriver driver(
+                [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); },
+                shipmap::testing::ModalDriver::Expect::MaybeWindow);
+            c.edit->setFocus();
+            QTest::keyClick(c.edit, Qt::Key_F3);
+        }
+        ASSERT_EQ(texts().size(), 1u) << c.name;
+        EXPECT_TRUE(
+            texts()[0].contains(QString::fromUtf8("conexão com o banco de dados foi perdida")))
+            << c.name << ": " << texts()[0].toStdString();
+        EXPECT_EQ(c.edit->Value(), 0) << c.name;
+
+        recorder.shown.clear();
+        {
+            shipmap::testing::ModalDriver driver(choose_first_row);
+            c.edit->setFocus();
+            QTest::keyClick(c.edit, Qt::Key_F3);
+        }
+        EXPECT_GT(c.edit->Value(), 0) << c.name;
+        EXPECT_EQ(connection.connect_count(), sessions + 1) << c.name;
+        EXPECT_TRUE(texts().empty()) << c.name << ": " << texts().front().toStdString();
+    }
 }
 
 TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
