@@ -6,19 +6,21 @@
 // summary band, and child reports placed in bands. Lengths are millimetres throughout.
 //
 // Running it: a Paginator (paginator.h) lays the bands out into pages of primitives (page.h);
-// write_pdf() (pdf.h), print_report() (printer.h) and render_page_image() (painter.h) draw those
-// pages, and the PageViewer widget (page_viewer.h) shows them while they are generated. Every
-// device draws the same page model, so every device breaks pages identically.
+// write_pdf() (pdf.h), dump_page() (page.h) and render_page_image() (painter.h) draw those pages.
+// Every device draws the same page model, so every device breaks pages identically.
+//
+// The engine proper (this header, library shipmap_reportengine) needs Qt Core and Qt Gui only and
+// a QGuiApplication at run time. The devices that need widgets are a library of their own,
+// shipmap_reportengine_widgets: print_report() (printer.h) and the PageViewer widget
+// (page_viewer.h), which shows pages while they are generated.
 //
 // Everything runs on the user-interface thread.
 
 #include "reportengine/format.h"
 #include "reportengine/layout.h"
 #include "reportengine/page.h"
-#include "reportengine/page_viewer.h"
 #include "reportengine/paginator.h"
 #include "reportengine/painter.h"
 #include "reportengine/pdf.h"
 #include "reportengine/pipeline.h"
-#include "reportengine/printer.h"
 #include "reportengine/value.h"

@@ -1,8 +1,16 @@
-// Fonts and painting need an application object: one for the whole test program.
+// Fonts and painting need an application object: one for the whole test program. The engine
+// proper needs a QGuiApplication only; the widget devices' tests (SHIPMAP_TEST_WIDGETS) a
+// QApplication.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <memory>
+#ifdef SHIPMAP_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 namespace {
 
@@ -12,12 +20,12 @@ class ApplicationEnvironment : public ::testing::Environment {
         static int argc = 1;
         static char name[] = "reportengine_test";
         static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        app_ = std::make_unique<TestApplication>(argc, argv);
     }
     void TearDown() override { app_.reset(); }
 
   private:
-    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<TestApplication> app_;
 };
 
 [[maybe_unused]] const auto* const environment =

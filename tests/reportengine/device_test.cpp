@@ -1,44 +1,21 @@
-// The devices draw the same page model: PDF (read back with poppler), screen image, printer,
-// text dump.
+// The devices of the engine proper draw the same page model: PDF (read back with poppler), screen
+// image, text dump. The printer's test is with the widget devices'.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/format_settings.h"
+#include "poppler.h"
 #include "reportengine/paginator.h"
 #include "reportengine/painter.h"
 #include "reportengine/pdf.h"
-#include "reportengine/printer.h"
 #include "sample_report.h"
 
 namespace shipmap::reportengine {
 namespace {
-
-QString run_tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString()
-                      << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The positions of `needles` in `haystack`, which must appear in this order.
-void expect_in_order(const QString& haystack, const QStringList& needles) {
-    qsizetype from = 0;
-    for (const QString& n : needles) {
-        const qsizetype at = haystack.indexOf(n, from);
-        ASSERT_GE(at, 0) << "missing or out of order: " << n.toStdString();
-        from = at + n.size();
-    }
-}
 
 const core::DateTime kPrintTime = core::make_datetime({2026, 5, 4, 13, 45, 0});
 
@@ -207,22 +184,6 @@ TEST(ScreenDevice, DrawsThePageAtTheZoom) {
     // The picture fills its frame's height, centred: blue at the frame's centre.
     EXPECT_EQ(doubled.pixelColor(px(6.35 + 20, 2), px(6.35 + 9, 2)), QColor("#3060c0"));
     EXPECT_EQ(doubled.pixelColor(px(6.35 + 1, 2), px(6.35 + 9, 2)), QColor(Qt::white));
-}
-
-TEST(PrinterDevice, PrintsTheChosenPageRange) {
-    testing::SampleReport sample(3, 60);
-    QTemporaryDir dir;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("printed.pdf"));
-    apply_page_setup(sample.report.page, printer);
-    printer.setPrintRange(QPrinter::PageRange);
-    printer.setFromTo(2, 3);
-    EXPECT_EQ(print_report(sample.report, printer), 2);
-    const QString text = run_tool("pdftotext", {"-raw", dir.filePath("printed.pdf"), "-"});
-    EXPECT_FALSE(text.contains(QString::fromUtf8("Página 1\n")));
-    expect_in_order(text, {QString::fromUtf8("Página 2"), QString::fromUtf8("Página 3")});
-    EXPECT_FALSE(text.contains(QString::fromUtf8("Página 4")));
 }
 
 TEST(TextDump, ListsEveryPrimitiveInDrawingOrder) {
