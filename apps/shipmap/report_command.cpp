@@ -42,12 +42,7 @@ struct Session {
         plantdb::register_plant_driver();
         auto library = std::make_unique<session::TGlobal_Library>(nullptr);
         db::Connection& c = library->DBXConnection;
-        c.set_driver_id(plantdb::kPlantDriverId);
-        c.params().set(db::kDatabase, o.db);
-        c.params().set(db::kUserName, o.user);
-        c.params().set(db::kPassword, pass);
-        if (!o.company.empty()) c.params().set(session::kDefaultCompanySetting, o.company);
-        c.open();
+        session::connect_main(c, {o.db, o.user, pass, o.company});
         if (!o.company.empty()) require_company(c, o.company);
         session::Global_Library = library.release();
     }

@@ -163,13 +163,8 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
 
         plantdb::register_plant_driver();
         db::Connection connection;
-        connection.set_driver_id(plantdb::kPlantDriverId);
         session::configure_main_connection(connection);
-        connection.params().set(db::kDatabase, o.db);
-        connection.params().set(db::kUserName, o.user);
-        connection.params().set(db::kPassword, password());
-        if (!o.company.empty()) connection.params().set(session::kDefaultCompanySetting, o.company);
-        connection.open();
+        session::connect_main(connection, {o.db, o.user, password(), o.company});
         if (!o.company.empty()) require_company(connection, o.company);
 
         db::Query q(connection);

@@ -14,6 +14,9 @@
 
 namespace shipmap::db {
 
+// The driver of the embedded plant database (a file): registered by the programs that offer it.
+inline constexpr const char* kPlantFileDriverId = "Plant";
+
 // A named parameter as bound by the caller.
 struct BoundParam {
     std::string name;  // without the colon; matched without regard to case

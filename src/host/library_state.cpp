@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <ctime>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -100,28 +99,9 @@ void DBSyncXE(const char* settings_text) {
     session::TGlobal_Library& lib = global_library();
     const HostSettings s =
         parse_settings_text(core::locale_to_utf8(settings_text ? settings_text : ""));
-    db::Connection& c = lib.DBXConnection;
-    c.close();
     lib.ForgetSelectedCompany();
-    c.params().set(db::kDatabase, s.server_name);
-    c.params().set(db::kUserName, s.user_name);
-    c.params().set(db::kPassword, s.password);
-    if (s.default_company.empty())
-        c.params().remove(session::kDefaultCompanySetting);
-    else
-        c.params().set(session::kDefaultCompanySetting, s.default_company);
-    std::error_code ec;
-    if (!s.server_name.empty() && std::filesystem::is_regular_file(s.server_name, ec)) {
-        c.set_driver_id(plantdb::kPlantDriverId);
-    } else {
-        c.set_driver_id(session::kOracleDriverId);
-        if (!db::find_driver(session::kOracleDriverId))
-            throw db::Error(0, "SERVER NAME \"" + core::for_message(s.server_name) +
-                                   "\" não é um arquivo de banco de dados da fábrica; esta versão "
-                                   "conecta-se somente "
-                                   "a arquivos de banco de dados da fábrica.");
-    }
-    c.open();
+    session::connect_main(lib.DBXConnection,
+                          {s.server_name, s.user_name, s.password, s.default_company});
 }
 
 void SetEmpresa(double codigo_empresa) { global_library().SetEmpresa(codigo_empresa); }

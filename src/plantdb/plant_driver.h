@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "db/driver.h"
 #include "db/oracle/translate.h"
 #include "db/sqlite/sqlite_driver.h"
 
@@ -20,7 +21,7 @@ struct sqlite3_stmt;
 
 namespace shipmap::plantdb {
 
-inline constexpr const char* kPlantDriverId = "Plant";
+inline constexpr const char* kPlantDriverId = db::kPlantFileDriverId;
 
 // What a session of the plant database knows about itself.
 struct PlantSessionState {

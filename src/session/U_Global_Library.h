@@ -10,11 +10,12 @@
 #include <string>
 
 #include "db/connection.h"
+#include "session/connection_setup.h"
 
 namespace shipmap::session {
 
 // Settings of the main connection.
-inline constexpr const char* kOracleDriverId = "Ora";  // the production backend
+inline constexpr const char* kOracleDriverId = kProductionDriverId;  // the production backend
 
 class TGlobal_Library : public QObject {
   public:

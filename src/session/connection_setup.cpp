@@ -1,11 +1,13 @@
 #include "session/connection_setup.h"
 
 #include <charconv>
+#include <filesystem>
 #include <string>
 
 #include "core/deployment.h"
 #include "core/format_settings.h"
 #include "core/text.h"
+#include "db/driver.h"
 #include "db/error.h"
 #include "db/query.h"
 
@@ -16,6 +18,30 @@ void configure_main_connection(db::Connection& connection) {
     connection.set_auto_reconnect(true);
     connection.mapping_rules() = db::standard_mapping_rules();
     connection.set_after_connect([](db::Connection& c) { after_connect_main(c); });
+}
+
+void connect_main(db::Connection& connection, const PlantLogin& login) {
+    connection.close();
+    db::Settings& p = connection.params();
+    p.set(db::kDatabase, login.server);
+    p.set(db::kUserName, login.user);
+    p.set(db::kPassword, login.password);
+    if (login.default_company.empty())
+        p.remove(kDefaultCompanySetting);
+    else
+        p.set(kDefaultCompanySetting, login.default_company);
+    std::error_code ec;
+    if (!login.server.empty() && std::filesystem::is_regular_file(login.server, ec)) {
+        connection.set_driver_id(db::kPlantFileDriverId);
+    } else {
+        connection.set_driver_id(kProductionDriverId);
+        if (!db::find_driver(kProductionDriverId))
+            throw db::Error(0, "\"" + core::for_message(login.server) +
+                                   "\" não é um arquivo de banco de dados da fábrica; esta "
+                                   "versão conecta-se somente a arquivos de banco de dados da "
+                                   "fábrica.");
+    }
+    connection.open();
 }
 
 double default_company(const db::Settings& settings) {

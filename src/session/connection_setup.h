@@ -14,6 +14,7 @@
 // statement handed to the database and never into an error text.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "db/connection.h"
@@ -21,10 +22,28 @@
 namespace shipmap::session {
 
 inline constexpr std::string_view kDefaultCompanySetting = "DEFAULT COMPANY";
+// The driver of the plant's production database server.
+inline constexpr const char* kProductionDriverId = "Ora";
 
 void configure_main_connection(db::Connection& connection);
 void after_connect_main(db::Connection& connection,
                         std::optional<double> selected_company = std::nullopt);
+
+// What a host or the command line gives to reach the plant's database.
+struct PlantLogin {
+    std::string server;  // "SERVER NAME": a plant database file, or the production server
+    std::string user;
+    std::string password;
+    std::string default_company;  // "DEFAULT COMPANY"; empty: none
+};
+
+// The one way the main connection connects (the host's DBSyncXE and the command line alike):
+// closes it, sets the login, chooses the driver by the server name and opens it, which runs the
+// after-connect steps configured by configure_main_connection(). An existing regular file is the
+// embedded plant (its driver, db::kPlantFileDriverId, must be registered); any other name is the
+// production database (kProductionDriverId), refused with a message naming the server while no
+// such driver is registered. Errors propagate, leaving the connection closed.
+void connect_main(db::Connection& connection, const PlantLogin& login);
 
 // "DEFAULT COMPANY" read as a decimal number with the process-wide decimal separator; 0 when
 // the setting is missing, empty or not a number.

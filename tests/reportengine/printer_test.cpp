@@ -1,11 +1,12 @@
 // The printer device prints the chosen pages of the page model.
+#include "reportengine/printer.h"
+
 #include <gtest/gtest.h>
 
 #include <QPrinter>
 #include <QTemporaryDir>
 
 #include "poppler.h"
-#include "reportengine/printer.h"
 #include "sample_report.h"
 
 namespace shipmap::reportengine {
