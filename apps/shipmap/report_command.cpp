@@ -1,4 +1,4 @@
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -16,25 +16,12 @@
 #include "reports/shipping_quarters/batch.h"
 #include "session/U_Global_Library.h"
 #include "session/connection_setup.h"
-#include "ui/messages.h"
 
 namespace shipmap::cli {
 
 namespace {
 
 namespace sq = reports::shipping_quarters;
-
-// The screen's messages, one per line on standard error, exactly as the screen words them.
-class StderrMessages : public ui::MessageService {
-  public:
-    explicit StderrMessages(std::ostream& err) : err_(err) {}
-    void show(ui::MessageKind, const QString& text, QWidget*) override {
-        err_ << text.toStdString() << "\n";
-    }
-
-  private:
-    std::ostream& err_;
-};
 
 // Global_Library with its main connection open on the plant, released at the end of the run.
 struct Session {
@@ -74,22 +61,26 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << text.toStdString() << "\n";
     });
-    QApplication app(argc, argv);
-    StderrMessages messages(err);
-    ui::set_message_service(&messages);
+    QGuiApplication app(argc, argv);
     int status = 1;
     try {
         core::load_locale_format_settings();
         core::format_settings().short_date_format = "dd/mm/yyyy";
         Session session(o, password());
-        sq::BatchStats stats;
         // A report written to our own standard output must not get the summary line in its bytes.
         const bool out_is_stdout =
             reportengine::same_existing_file(o.request.out, QStringLiteral("/dev/stdout"));
-        status = sq::run_batch(o.request, &stats) == sq::BatchResult::Written ? 0 : 2;
-        if (status == 0)
-            (out_is_stdout ? err : out) << "gravado " << o.request.out.toStdString() << ": "
-                                        << stats.rows << " linhas, " << stats.pages << " páginas\n";
+        const sq::BatchOutcome outcome = sq::run_shipping_map(o.request);
+        if (outcome.refusal) {
+            // The screen's message, exactly as the screen words it.
+            err << outcome.refusal->message.toStdString() << "\n";
+            status = 2;
+        } else {
+            status = 0;
+            (out_is_stdout ? err : out)
+                << "gravado " << o.request.out.toStdString() << ": " << outcome.stats.rows
+                << " linhas, " << outcome.stats.pages << " páginas\n";
+        }
     } catch (const CompanyMissing& e) {
         err << "shipmap report: " << e.what() << "\n";
         status = 2;
@@ -97,7 +88,6 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         err << "shipmap report: " << e.what() << "\n";
         status = 1;
     }
-    ui::set_message_service(nullptr);
     return status;
 }
 

@@ -99,13 +99,7 @@ void TRadioGroup::SetItemIndex(int index) {
 // --- the screen
 
 TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
-    : forms::TCF_Print_Form7(owner),
-      Q_LinhaProducao(main_connection()),
-      Q_Familia(main_connection()),
-      Q_Relatorio(main_connection()),
-      Q_Legenda(main_connection()),
-      Q_RelatorioNF(main_connection()),
-      Q_LegendaNF(main_connection()) {
+    : forms::TCF_Print_Form7(owner), run_(main_connection()) {
     setObjectName("F_RMapeamentoExpedicaoRazodi");
     setWindowTitle(QString::fromUtf8("Mapeamento Expedição Quartos"));
     setFixedSize(560, 254);
@@ -200,40 +194,23 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
             cds_LinhaProducao.move_to(index + 1);
     });
 
-    // Design-time statement texts.
-    Q_LinhaProducao.set_sql(kSqlLinhaProducao);
-    Q_Familia.set_sql(kSqlFamilia);
-    Q_Relatorio.set_sql(kSqlRelatorio);
-    Q_Legenda.set_sql(kSqlLegenda);
-    Q_RelatorioNF.set_sql(kSqlRelatorioNF);
-    Q_LegendaNF.set_sql(kSqlLegendaNF);
-
-    // The two views and their events. The pipelines offer their fields before their tables open.
-    ppBDEPipeline1.declare_fields(engine_fields(main_fields(View::Product)));
-    ppBDEPipeline2.declare_fields(engine_fields(legend_fields(View::Product)));
-    ppBDEPipeline4.declare_fields(engine_fields(main_fields(View::Invoice)));
-    ppBDEPipeline3.declare_fields(engine_fields(legend_fields(View::Invoice)));
-    ppRelatorioItems =
-        build_shipping_map(ppRelatorio, View::Product, ppBDEPipeline1, ppBDEPipeline2);
-    ppRelatorioNFItems =
-        build_shipping_map(ppRelatorioNF, View::Invoice, ppBDEPipeline4, ppBDEPipeline3);
-    for (const ShippingMapItems* v : {&ppRelatorioItems, &ppRelatorioNFItems}) {
-        const bool product = v == &ppRelatorioItems;
-        (product ? ppImage1 : ppImage2) = v->logo;
-        (product ? ppLbFamilia : ppLBFamiliaNF) = v->family;
-        (product ? ppLbProcedencia : ppLBProcedenciaNF) = v->qualification;
-        (product ? ppLbRomaneio : ppLBRomaneioNF) = v->packing_list;
-        (product ? ppRegionDataAbate : ppRegionDataAbateNFE) = v->date_region;
-        (product ? ppLabelDataInicial : ppLabelDataInicialNFE) = v->first_date;
-        (product ? ppLabelDataFinal : ppLabelDataFinalNFE) = v->last_date;
-        (product ? ppLabel3 : ppLabel65) = v->emission_caption;
-        (product ? ppSystemVariable1 : ppSystemVariable4) = v->emission_time;
-        (product ? ppSubReport1 : ppSubReport2) = v->legend;
+    // The component names of the two views' items.
+    for (const ShippingMapPrint* print : {&product_print_, &invoice_print_}) {
+        const bool product = print == &product_print_;
+        const ShippingMapItems& v = print->items;
+        (product ? ppImage1 : ppImage2) = v.logo;
+        (product ? ppLbFamilia : ppLBFamiliaNF) = v.family;
+        (product ? ppLbProcedencia : ppLBProcedenciaNF) = v.qualification;
+        (product ? ppLbRomaneio : ppLBRomaneioNF) = v.packing_list;
+        (product ? ppRegionDataAbate : ppRegionDataAbateNFE) = v.date_region;
+        (product ? ppLabelDataInicial : ppLabelDataInicialNFE) = v.first_date;
+        (product ? ppLabelDataFinal : ppLabelDataFinalNFE) = v.last_date;
+        (product ? ppLabel3 : ppLabel65) = v.emission_caption;
+        (product ? ppSystemVariable1 : ppSystemVariable4) = v.emission_time;
+        (product ? ppSubReport1 : ppSubReport2) = v.legend;
     }
-    ppRelatorio.before_generate = [this](reportengine::Report& r) {
-        ++run_;
-        ppRelatorioBeforePrint(r);
-    };
+    // The reports' events are the screen's.
+    ppRelatorio.before_generate = [this](reportengine::Report& r) { ppRelatorioBeforePrint(r); };
     ppRelatorio.page_header.before_print = [this](reportengine::Band& b) {
         ppHeaderBand1BeforePrint(b);
     };
@@ -241,7 +218,6 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
         ppSummaryBand1BeforePrint(b);
     };
     ppRelatorioNF.before_generate = [this](reportengine::Report& r) {
-        ++run_;
         ppRelatorioNFBeforePrint(r);
     };
     ppRelatorioNF.page_header.before_print = [this](reportengine::Band& b) {
@@ -280,7 +256,7 @@ void TF_RMapeamentoExpedicaoRazodi::FormShow(QObject*) {
     cxDateEditDataAbate->SetDate(day);
     cxDateEditDataAbateFinal->SetDate(day);
 
-    cds_LinhaProducao.load(Q_LinhaProducao);
+    run_.load_lists();
     {
         const QSignalBlocker quiet(DBLookupComboBoxLinha);
         DBLookupComboBoxLinha->clear();
@@ -292,16 +268,15 @@ void TF_RMapeamentoExpedicaoRazodi::FormShow(QObject*) {
         DBLookupComboBoxLinha->setCurrentIndex(cds_LinhaProducao.empty() ? -1 : 0);
     }
 
-    cds_Familia.load(Q_Familia);
     edtFamilia->setText(cds_Familia.empty()
                             ? QString("0")
                             : QString::fromStdString(cds_Familia.value("Código").as_text()));
     cxExibirProduto->SetItemIndex(0);
 
-    SQL_QRelatorio = Q_Relatorio.sql();
-    SQL_QLegenda = Q_Legenda.sql();
-    SQL_QRelatorioNF = Q_RelatorioNF.sql();
-    SQL_QLegendaNF = Q_LegendaNF.sql();
+    SQL_QRelatorio = run_.data(View::Product).main_template;
+    SQL_QLegenda = run_.data(View::Product).legend_template;
+    SQL_QRelatorioNF = run_.data(View::Invoice).main_template;
+    SQL_QLegendaNF = run_.data(View::Invoice).legend_template;
 }
 
 void TF_RMapeamentoExpedicaoRazodi::cbFiltrarDataAbateClick(QObject*) {
@@ -312,49 +287,41 @@ void TF_RMapeamentoExpedicaoRazodi::cbFiltrarDataAbateClick(QObject*) {
 
 void TF_RMapeamentoExpedicaoRazodi::edtFamiliaExit(QObject*) {
     if (edtFamilia->Value() == 0) {
-        lblFamilia->setText("<Todas>");
+        lblFamilia->setText(kEveryText);
         return;
     }
-    const db::Value found =
-        session::BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "",
-                                 db::Value(static_cast<double>(edtFamilia->Value())));
-    if (!found.is_null()) {
-        lblFamilia->setText(QString::fromStdString(found.as_text()));
+    if (const auto found = run_.family_description(static_cast<double>(edtFamilia->Value()))) {
+        lblFamilia->setText(*found);
         return;
     }
-    ui::ShowWarning(QString::fromUtf8("Família de Rendimento não encontrada no Sistema!"), this);
+    ui::ShowWarning(QString::fromUtf8(kMsgUnknownFamily), this);
     edtFamilia->setText("0");
-    lblFamilia->setText("<Todas>");
+    lblFamilia->setText(kEveryText);
     ui::Abort();
 }
 
 void TF_RMapeamentoExpedicaoRazodi::edtHabilitacaoExit(QObject*) {
     if (edtHabilitacao->Value() != 0) {
-        const db::Value found =
-            session::BuscaValorCampo("TELVA_PEC.DESTINO_ABATE", "DESCRICAO", "ID_DESTINO_ABATE", "",
-                                     db::Value(static_cast<double>(edtHabilitacao->Value())));
-        if (!found.is_null()) {
-            lblHabilitacao->setText(QString::fromStdString(found.as_text()));
+        if (const auto found =
+                run_.qualification_description(static_cast<double>(edtHabilitacao->Value()))) {
+            lblHabilitacao->setText(*found);
         } else {
-            ui::ShowError(QString::fromUtf8("Habilitação não encontrada!"), this);
-            lblHabilitacao->setText("<Todas>");
+            ui::ShowError(QString::fromUtf8(kMsgUnknownQualification), this);
+            lblHabilitacao->setText(kEveryText);
             edtHabilitacao->SetValue(0);
         }
     } else {
-        lblHabilitacao->setText("<Todas>");
+        lblHabilitacao->setText(kEveryText);
     }
 }
 
 void TF_RMapeamentoExpedicaoRazodi::edRomaneioExit(QObject*) {
     if (edRomaneio->text().isEmpty()) {
         edRomaneio->setText("0");
-        lblRomaneio_ini->setText("<Nenhum>");
+        lblRomaneio_ini->setText(kNoPackingListText);
         return;
     }
-    const db::Value found =
-        session::BuscaValorCampo("TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
-                                 db::Value(edRomaneio->text().toStdString()));
-    lblRomaneio_ini->setText(QString::fromStdString(found.as_text()));
+    lblRomaneio_ini->setText(run_.packing_list_date(edRomaneio->text()));
 }
 
 void TF_RMapeamentoExpedicaoRazodi::btnFamiliaClick(QObject*) {
@@ -405,112 +372,26 @@ void TF_RMapeamentoExpedicaoRazodi::edRomaneioKeyDown(QObject*, int& Key, Qt::Ke
     if (Key == Qt::Key_F3) SpeedButton1->Click();
 }
 
-void TF_RMapeamentoExpedicaoRazodi::PrepareStatement(db::Query& query,
-                                                     const std::string& template_text, bool legend,
-                                                     bool product_view) {
-    query.close();
-    query.clear_sql();
-    query.set_sql(template_text);
-    query.param("ID_LINHA_PRODUCAO").set_float(LinhaProducao());
-    query.param("REFERENCIA_RASTREABILIDADE").set_int(referencia_rastreabilidade);
-    query.param("ID_DESTINO_ABATE").set_float(static_cast<double>(edtHabilitacao->Value()));
-    if (product_view) query.param("CONFORMENF").set_float(cxExibirProduto->ItemIndex());
-
-    if (cbFiltrarDataAbate->isChecked()) {
-        session::SubstituiMarcadorSQL(query, kMarkerDate,
-                                      legend ? kClauseDateLegend : kClauseDateMain);
-        const auto start = cxDateEditDataAbate->Date();
-        const auto end = cxDateEditDataAbateFinal->Date();
-        if (!start || !end) throw std::runtime_error("Informe as datas inicial e final do abate.");
-        query.param("DATA_ABATE_INICIAL").set_datetime(*start);
-        query.param("DATA_ABATE_FINAL").set_datetime(*end);
-        if (!legend) {
-            query.param("DATA_ABATE").set_datetime(*start);
-            (product_view ? ppLabelDataInicial : ppLabelDataInicialNFE)->caption =
-                cxDateEditDataAbate->text();
-            (product_view ? ppLabelDataFinal : ppLabelDataFinalNFE)->caption =
-                cxDateEditDataAbateFinal->text();
-        }
-    } else if (!legend) {
-        query.param("DATA_ABATE").set_null(db::FieldType::Text);
-    }
-    if (!legend)
-        (product_view ? ppRegionDataAbate : ppRegionDataAbateNFE)->visible =
-            cbFiltrarDataAbate->isChecked();
-
-    if (edRomaneio->Value() > 0) {
-        session::SubstituiMarcadorSQL(query, kMarkerPackingList, kClausePackingList);
-        query.param("SEQUENCIAL_ROMANEIO").set_float(static_cast<double>(edRomaneio->Value()));
-    }
-    if (edtFamilia->Value() > 0) {
-        session::SubstituiMarcadorSQL(query, kMarkerFamily, kClauseFamily);
-        query.param("CODIGO_FAMILIA").set_float(static_cast<double>(edtFamilia->Value()));
-    }
-}
-
-void TF_RMapeamentoExpedicaoRazodi::AbreLegenda(bool invoice_view) {
-    db::Query& query = invoice_view ? Q_LegendaNF : Q_Legenda;
-    db::MemTable& table = invoice_view ? cdsLegendaNF : cdsLegenda;
-    query.close();
-    table.close();
-    PrepareStatement(query, invoice_view ? SQL_QLegendaNF : SQL_QLegenda, true, !invoice_view);
-    table.load(query);
-}
-
 // --- report events
 
-void TF_RMapeamentoExpedicaoRazodi::ReadLogo(reportengine::Image& image) {
-    if (!image.visible || image.tag != 0) return;
-    image.tag = 1;  // before the attempt: a failed attempt is not repeated
-    try {
-        const std::unique_ptr<QImage> logo = session::LogotipoEmpresa();
-        if (logo)
-            image.picture = logo->copy();
-        else
-            image.clear_picture();
-    } catch (...) {
-        // The logo is an ornament: the report prints without it.
-    }
-}
-
-void TF_RMapeamentoExpedicaoRazodi::FillHeader(const ShippingMapItems& view) {
-    view.emission_time->visible = ImprimiDataEmissao;
-    view.emission_caption->visible = ImprimiDataEmissao;
-    view.family->caption = lblFamilia->text();
-    view.qualification->caption = lblHabilitacao->text();
-    const long double romaneio = edRomaneio->Value();
-    view.packing_list->caption =
-        romaneio != 0 ? QString::number(static_cast<long long>(romaneio)) : lblRomaneio_ini->text();
-}
-
-void TF_RMapeamentoExpedicaoRazodi::ShowLegend(bool invoice_view) {
-    const int v = invoice_view ? 1 : 0;
-    if (legend_run_[v] != run_) {
-        legend_run_[v] = run_;
-        AbreLegenda(invoice_view);
-    }
-    (invoice_view ? ppSubReport2 : ppSubReport1)->visible =
-        !(invoice_view ? cdsLegendaNF : cdsLegenda).empty();
-}
-
 void TF_RMapeamentoExpedicaoRazodi::ppRelatorioBeforePrint(reportengine::Report&) {
-    ReadLogo(*ppImage1);
+    product_print_.on_generate();
 }
 void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand1BeforePrint(reportengine::Band&) {
-    FillHeader(ppRelatorioItems);
+    product_print_.on_page_header();
 }
 void TF_RMapeamentoExpedicaoRazodi::ppSummaryBand1BeforePrint(reportengine::Band&) {
-    ShowLegend(false);
+    product_print_.on_summary();
 }
 void TF_RMapeamentoExpedicaoRazodi::ppRelatorioNFBeforePrint(reportengine::Report&) {
-    ReadLogo(*ppImage2);
+    invoice_print_.on_generate();
 }
 void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand2BeforePrint(reportengine::Band&) {
-    FillHeader(ppRelatorioNFItems);
+    invoice_print_.on_page_header();
 }
 void TF_RMapeamentoExpedicaoRazodi::ppSummaryBand3BeforePrint(reportengine::Band&) {
     if (cxExibirProduto->ItemIndex() != 1) return;
-    ShowLegend(true);
+    invoice_print_.on_summary();
 }
 
 // --- the run
@@ -533,61 +414,40 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
     delete preview;
 }
 
+ShippingMapFilter TF_RMapeamentoExpedicaoRazodi::Filter() const {
+    ShippingMapFilter f;
+    f.line = LinhaProducao();
+    // The line list's current row is the chosen line.
+    f.line_company =
+        cds_LinhaProducao.empty() ? 0.0 : cds_LinhaProducao.value("CODIGO_EMPRESA").as_float();
+    f.by_date = cbFiltrarDataAbate->isChecked();
+    f.first_date = cxDateEditDataAbate->text();
+    f.last_date = cxDateEditDataAbateFinal->text();
+    f.family = {static_cast<double>(edtFamilia->Value()), lblFamilia->text()};
+    f.family_group = referencia_rastreabilidade;
+    f.qualification = {static_cast<double>(edtHabilitacao->Value()), lblHabilitacao->text()};
+    f.packing_list = {static_cast<double>(edRomaneio->Value()), lblRomaneio_ini->text()};
+    f.view = cxExibirProduto->ItemIndex() == 0 ? View::Product : View::Invoice;
+    return f;
+}
+
 reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
     // The family group follows the family list's current row (its "<Todas>" row: every group).
-    cds_Familia.first();
-    const std::int64_t family = cds_Familia.empty() ? 0 : cds_Familia.value("Código").as_int();
-    if (family != 0) {
-        const db::Value group =
-            session::BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
-                                     "codigo_familia", "", db::Value(static_cast<double>(family)));
-        // A family without a group (an empty text) is no group in a family: every group.
-        if (!group.is_null())
-            referencia_rastreabilidade =
-                group.as_text().empty() ? 0 : static_cast<std::int32_t>(group.as_int());
-    } else {
-        referencia_rastreabilidade = 0;
-    }
-
-    if (!cbFiltrarDataAbate->isChecked() && edRomaneio->Value() <= 0) {
-        ui::ShowWarning(
-            QString::fromUtf8(
-                "Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! "),
-            this);
-        edRomaneio->setFocus();
+    if (const auto group = run_.list_family_group()) referencia_rastreabilidade = *group;
+    const ShippingMapFilter filter = Filter();
+    ShippingMapPrint& print = filter.view == View::Product ? product_print_ : invoice_print_;
+    const std::optional<ShippingMapRefusal> refused = run_.prepare(filter);
+    print.show_dates();
+    if (refused) {
+        if (refused->kind == ShippingMapRefusal::Kind::Error)
+            ui::ShowError(refused->message, this);
+        else
+            ui::ShowWarning(refused->message, this);
+        if (refused->focus_packing_list) edRomaneio->setFocus();
         ui::Abort();
     }
-
-    const bool product_view = cxExibirProduto->ItemIndex() == 0;
-    db::Query& query = product_view ? Q_Relatorio : Q_RelatorioNF;
-    db::MemTable& table = product_view ? cds_Relatorio : cdsRelatorioNF;
-    reportengine::Report& report = product_view ? ppRelatorio : ppRelatorioNF;
-    (product_view ? Q_Legenda : Q_LegendaNF).close();
-    table.close();
-    PrepareStatement(query, product_view ? SQL_QRelatorio : SQL_QRelatorioNF, false, product_view);
-    table.load(query);
-
-    if (table.empty()) {
-        ui::ShowWarning(
-            QString::fromUtf8(
-                "Atenção! Não há dados para serem visualizados com os filtros informados! "),
-            this);
-        ui::Abort();
-    }
-
-    // The plant's emission-date setting, for the company that owns the chosen line.
-    {
-        db::Query setting(main_connection());
-        setting.set_sql(kSqlEmissionDate);
-        setting.param("codigo_empresa")
-            .set_float(cds_LinhaProducao.empty()
-                           ? 0.0
-                           : cds_LinhaProducao.value("CODIGO_EMPRESA").as_float());
-        setting.open();
-        const double value = setting.eof() ? 0.0 : setting.value(0).as_float();
-        ImprimiDataEmissao = value == 1.0;
-    }
-    return report;
+    ImprimiDataEmissao = run_.data(filter.view).header.emission;
+    return print.report;
 }
 
 }  // namespace shipmap::reports::shipping_quarters

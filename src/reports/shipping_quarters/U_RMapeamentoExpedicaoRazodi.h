@@ -3,8 +3,9 @@
 //
 // The user picks a production line, a slaughter-date range that can be switched off, a family,
 // a qualification, a packing list and one of two views, then previews or prints. The screen
-// checks the filters, rebuilds the chosen view's main statement from its template, refuses an
-// empty result, reads the plant's emission-date setting and hands the view's report to the
+// fills a ShippingMapFilter from its fields and hands it to its ShippingMapRun, which checks it,
+// builds the chosen view's main statement from its template, refuses an empty result and reads
+// the plant's emission-date setting; the view's report (a ShippingMapPrint) then goes to the
 // preview window or the printer. Every statement runs on Global_Library->DBXConnection.
 // User-interface thread only; owned by the application object.
 
@@ -21,9 +22,10 @@
 #include "db/query.h"
 #include "forms/C_Print_Form7.h"
 #include "reportengine/layout.h"
-#include "reports/memtable_pipeline.h"
 #include "reports/shipping_quarters/code_edits.h"
 #include "reports/shipping_quarters/layout.h"
+#include "reports/shipping_quarters/print.h"
+#include "reports/shipping_quarters/run.h"
 
 class QPrinter;
 
@@ -74,9 +76,6 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     // As the product view's, and only while the view choice stands on the invoice view.
     void ppSummaryBand3BeforePrint(reportengine::Band& Sender);
 
-    // Prepares and opens a view's legend statement (run when the view's summary prints).
-    void AbreLegenda(bool invoice_view);
-
     // A run up to the report: checks the filters, derives the family group, opens the chosen
     // view's rows and reads the emission-date setting. Returns the view's report, ready to be
     // previewed or printed. A refused run shows its message and ends with ui::Abort().
@@ -112,16 +111,28 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     QWidget* pRadio = nullptr;
     TRadioGroup* cxExibirProduto = nullptr;
 
-    // --- data (statement -> in-memory table; the providers are the tables' load)
-    db::Query Q_LinhaProducao, Q_Familia, Q_Relatorio, Q_Legenda, Q_RelatorioNF, Q_LegendaNF;
-    db::MemTable cds_LinhaProducao, cds_Familia, cds_Relatorio, cdsLegenda, cdsRelatorioNF,
-        cdsLegendaNF;
+  private:
+    // The run of the map and its two printed views (declared before the names that refer into
+    // them).
+    ShippingMapRun run_;
+    ShippingMapPrint product_print_{run_, View::Product}, invoice_print_{run_, View::Invoice};
 
-    // --- reports, their pipelines and the items the events and the run change
-    MemTablePipeline ppBDEPipeline1{cds_Relatorio}, ppBDEPipeline2{cdsLegenda};
-    MemTablePipeline ppBDEPipeline4{cdsRelatorioNF}, ppBDEPipeline3{cdsLegendaNF};
-    reportengine::Report ppRelatorio, ppRelatorioNF;
-    ShippingMapItems ppRelatorioItems, ppRelatorioNFItems;
+  public:
+    // --- data: the run's statements and the in-memory tables they load
+    db::Query &Q_LinhaProducao = run_.line_list, &Q_Familia = run_.family_list;
+    db::Query &Q_Relatorio = run_.data(View::Product).main,
+              &Q_Legenda = run_.data(View::Product).legend;
+    db::Query &Q_RelatorioNF = run_.data(View::Invoice).main,
+              &Q_LegendaNF = run_.data(View::Invoice).legend;
+    db::MemTable &cds_LinhaProducao = run_.lines, &cds_Familia = run_.families;
+    db::MemTable &cds_Relatorio = run_.data(View::Product).rows,
+                 &cdsLegenda = run_.data(View::Product).legend_rows;
+    db::MemTable &cdsRelatorioNF = run_.data(View::Invoice).rows,
+                 &cdsLegendaNF = run_.data(View::Invoice).legend_rows;
+
+    // --- the two views' reports and the items the events and the run change
+    reportengine::Report &ppRelatorio = product_print_.report,
+                         &ppRelatorioNF = invoice_print_.report;
     reportengine::Image *ppImage1 = nullptr, *ppImage2 = nullptr;
     reportengine::Label *ppLbFamilia = nullptr, *ppLbProcedencia = nullptr, *ppLbRomaneio = nullptr;
     reportengine::Label *ppLBFamiliaNF = nullptr, *ppLBProcedenciaNF = nullptr,
@@ -141,16 +152,9 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void PrepareStatement(db::Query& query, const std::string& template_text, bool legend,
-                          bool product_view);
-    void ReadLogo(reportengine::Image& image);
-    void FillHeader(const ShippingMapItems& view);
-    void ShowLegend(bool invoice_view);
+    // The filter the widgets hold now.
+    ShippingMapFilter Filter() const;
     bool shown_ = false;
-    // Runs started (each preview or print); a summary laid out again within one run (on the next
-    // page, or when a page is drawn again) reuses the legend it opened.
-    std::uint64_t run_ = 0;
-    std::uint64_t legend_run_[2] = {0, 0};
 };
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -1,14 +1,13 @@
 #include "reports/shipping_quarters/batch.h"
 
-#include <memory>
 #include <stdexcept>
 
 #include "reportengine/output_file.h"
 #include "reportengine/page.h"
 #include "reportengine/paginator.h"
 #include "reportengine/pdf.h"
-#include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
-#include "ui/messages.h"
+#include "reports/shipping_quarters/print.h"
+#include "session/U_Global_Library.h"
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -32,66 +31,77 @@ int write_text_dump(reportengine::Report& report, const BatchRequest& request) {
     return pages;
 }
 
-// Fills the screen's filters as a user moving through them would; false when a check refused one.
-bool fill_filters(TF_RMapeamentoExpedicaoRazodi& screen, const BatchRequest& request) {
-    const int line = screen.DBLookupComboBoxLinha->findData(request.line);
-    if (line < 0) {
-        ui::ShowError(QString::fromUtf8("Linha de Produção %1 não encontrada!").arg(request.line),
-                      &screen);
-        return false;
-    }
-    screen.DBLookupComboBoxLinha->setCurrentIndex(line);
-
-    screen.edtFamilia->SetValue(request.family);
-    screen.edtFamiliaExit(screen.edtFamilia);  // an unknown family warns and aborts
-
-    screen.cxDateEditDataAbate->setText(request.from);
-    screen.cxDateEditDataAbateFinal->setText(request.to);
-    if (screen.cbFiltrarDataAbate->isChecked() != request.date_filter) {
-        screen.cbFiltrarDataAbate->setChecked(request.date_filter);
-        screen.cbFiltrarDataAbateClick(screen.cbFiltrarDataAbate);
-    }
-
-    screen.edtHabilitacao->SetValue(request.qualification);
-    screen.edtHabilitacaoExit(screen.edtHabilitacao);
-    // The screen goes back to every qualification after its error; a scheduled run asked for one.
-    if (static_cast<long long>(screen.edtHabilitacao->Value()) != request.qualification)
-        return false;
-
-    screen.edRomaneio->setText(request.packing_list != 0 ? QString::number(request.packing_list)
-                                                         : QString());
-    screen.edRomaneioExit(screen.edRomaneio);
-
-    screen.cxExibirProduto->SetItemIndex(request.view == View::Invoice ? 1 : 0);
-    return true;
+BatchOutcome refused(ShippingMapRefusal::Kind kind, const QString& message) {
+    BatchOutcome o;
+    o.refusal = ShippingMapRefusal{kind, message, false};
+    return o;
 }
 
 }  // namespace
 
-BatchResult run_batch(const BatchRequest& request, BatchStats* stats) {
-    auto screen = std::make_unique<TF_RMapeamentoExpedicaoRazodi>(nullptr);
-    screen->setAttribute(Qt::WA_DontShowOnScreen);
-    screen->FormShow(screen.get());
-    try {
-        if (!fill_filters(*screen, request)) return BatchResult::Refused;
-        reportengine::Report& report = screen->PrepareRun();
-        int pages = 0;
-        if (request.text) {
-            pages = write_text_dump(report, request);
-        } else {
-            reportengine::PdfOptions options;
-            options.print_time = request.print_time;
-            options.progress = [&pages](int written) {
-                pages = written;
-                return true;
-            };
-            reportengine::write_pdf(report, request.out, options);
-        }
-        if (stats) *stats = {report.pipeline->row_count(), pages};
-    } catch (const ui::SilentAbort&) {
-        return BatchResult::Refused;
+BatchOutcome run_shipping_map(const BatchRequest& request) {
+    if (!session::Global_Library) throw std::runtime_error("the session module is not loaded");
+    ShippingMapRun run(session::Global_Library->DBXConnection);
+    run.load_lists();
+
+    // The filters in the order of the screen's fields, each checked and looked up as the screen
+    // checks it when the user leaves the field.
+    ShippingMapFilter filter;
+    const std::optional<double> company = run.line_company(request.line);
+    if (!company)
+        return refused(ShippingMapRefusal::Kind::Error,
+                       QString::fromUtf8(kMsgUnknownLine).arg(request.line));
+    filter.line = request.line;
+    filter.line_company = *company;
+
+    filter.family.code = static_cast<double>(request.family);
+    if (request.family == 0) {
+        filter.family.description = kEveryText;
+    } else if (const auto d = run.family_description(filter.family.code)) {
+        filter.family.description = *d;
+    } else {
+        return refused(ShippingMapRefusal::Kind::Warning, QString::fromUtf8(kMsgUnknownFamily));
     }
-    return BatchResult::Written;
+
+    filter.by_date = request.date_filter;
+    filter.first_date = request.from;
+    filter.last_date = request.to;
+
+    filter.qualification.code = static_cast<double>(request.qualification);
+    if (request.qualification == 0) {
+        filter.qualification.description = kEveryText;
+    } else if (const auto d = run.qualification_description(filter.qualification.code)) {
+        filter.qualification.description = *d;
+    } else {
+        return refused(ShippingMapRefusal::Kind::Error,
+                       QString::fromUtf8(kMsgUnknownQualification));
+    }
+
+    // A packing list prints as its number; without one the header says so.
+    filter.packing_list.code = static_cast<double>(request.packing_list);
+    if (request.packing_list == 0) filter.packing_list.description = kNoPackingListText;
+    filter.view = request.view;
+    if (const auto group = run.list_family_group()) filter.family_group = *group;
+
+    BatchOutcome outcome;
+    if ((outcome.refusal = run.prepare(filter))) return outcome;
+    ShippingMapPrint print(run, request.view);
+    print.show_dates();
+    int pages = 0;
+    if (request.text) {
+        pages = write_text_dump(print.report, request);
+    } else {
+        reportengine::PdfOptions options;
+        options.print_time = request.print_time;
+        options.progress = [&pages](int written) {
+            pages = written;
+            return true;
+        };
+        reportengine::write_pdf(print.report, request.out, options);
+    }
+    outcome.result = BatchResult::Written;
+    outcome.stats = {print.report.pipeline->row_count(), pages};
+    return outcome;
 }
 
 }  // namespace shipmap::reports::shipping_quarters

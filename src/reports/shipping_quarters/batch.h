@@ -1,18 +1,18 @@
 #pragma once
-// The shipping map without a window, for scheduled runs: the report screen is built but never
-// shown, its filters are filled in as a user would fill them (each field's check and lookup runs
-// as the user leaves it), and its run writes the chosen view to a PDF file or to the report
-// engine's text dump instead of the preview or the printer.
+// The shipping map without a window, for scheduled runs: the filters of the request are checked
+// and looked up as the screen's fields check them when the user leaves them, then a
+// ShippingMapRun prepares the chosen view and its report is written to a PDF file or to the
+// report engine's text dump instead of the preview or the printer.
 //
-// Needs a QApplication (any platform, "offscreen" included) and Global_Library with its main
-// connection open on the plant. The messages the screen would show go through ui::messages().
-// UI thread only.
+// Needs a QGuiApplication (any platform, "offscreen" included; no widgets) and Global_Library
+// with its main connection open on the plant. UI thread only.
 
 #include <QString>
 #include <optional>
 
 #include "core/datetime.h"
-#include "reports/shipping_quarters/layout.h"
+#include "reports/shipping_quarters/run.h"
+#include "reports/shipping_quarters/view.h"
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -41,8 +41,17 @@ struct BatchStats {
     int pages = 0;
 };
 
-// Runs the request; fills `stats` (when given) once the file is written. Throws on database,
-// conversion and file errors (nothing written then).
+struct BatchOutcome {
+    BatchResult result = BatchResult::Refused;
+    std::optional<ShippingMapRefusal> refusal;  // why, when refused: the screen's message
+    BatchStats stats;                           // when written
+};
+
+// Runs the request. Throws on database, conversion and file errors (nothing written then).
+BatchOutcome run_shipping_map(const BatchRequest& request);
+
+// As run_shipping_map(), showing a refusal through ui::messages() as the screen shows it, and
+// filling `stats` (when given) once the file is written.
 BatchResult run_batch(const BatchRequest& request, BatchStats* stats = nullptr);
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/format_settings.h"
+#include "reports/shipping_quarters/run.h"
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -19,15 +20,7 @@ QString TCodeEdit::DisplayText() const {
 
 TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) { setInputMask("99/99/9999;_"); }
 
-std::optional<core::DateTime> TDateEdit::Date() const {
-    const QString digits = text().remove('/').remove('_').trimmed();
-    if (digits.isEmpty()) return std::nullopt;
-    const QString t = text();
-    const std::string iso = (t.mid(6, 4) + "-" + t.mid(3, 2) + "-" + t.mid(0, 2)).toStdString();
-    if (auto d = core::parse_iso_datetime(iso)) return d;
-    throw std::runtime_error("'" + t.toStdString() +
-                             "' não é uma data válida. Informe a data no formato DD/MM/AAAA.");
-}
+std::optional<core::DateTime> TDateEdit::Date() const { return parse_slaughter_date(text()); }
 
 void TDateEdit::SetDate(core::DateTime date) {
     const core::CivilDateTime c = core::to_civil(date);

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "reportengine/layout.h"
+#include "reports/shipping_quarters/view.h"
 
 namespace shipmap::reports::shipping_quarters {
-
-enum class View { Product, Invoice };
 
 // A field of the main or legend pipeline as the layout expects it.
 struct FieldSpec {

@@ -1,0 +1,170 @@
+#include "reports/shipping_quarters/run.h"
+
+#include <stdexcept>
+
+#include "reports/shipping_quarters/statements.h"
+#include "session/db_helpers.h"
+
+namespace shipmap::reports::shipping_quarters {
+
+std::optional<core::DateTime> parse_slaughter_date(const QString& text) {
+    const QString digits = QString(text).remove('/').remove('_').trimmed();
+    if (digits.isEmpty()) return std::nullopt;
+    const std::string iso =
+        (text.mid(6, 4) + "-" + text.mid(3, 2) + "-" + text.mid(0, 2)).toStdString();
+    if (auto d = core::parse_iso_datetime(iso)) return d;
+    throw std::runtime_error("'" + text.toStdString() +
+                             "' não é uma data válida. Informe a data no formato DD/MM/AAAA.");
+}
+
+const ShippingMapRun::ViewSpec& ShippingMapRun::spec(View view) {
+    static const ViewSpec product{View::Product, kSqlRelatorio, kSqlLegenda, true};
+    static const ViewSpec invoice{View::Invoice, kSqlRelatorioNF, kSqlLegendaNF, false};
+    return view == View::Product ? product : invoice;
+}
+
+ShippingMapRun::ShippingMapRun(db::Connection& connection)
+    : line_list(connection),
+      family_list(connection),
+      connection_(connection),
+      views_{ViewData(connection), ViewData(connection)} {
+    line_list.set_sql(kSqlLinhaProducao);
+    family_list.set_sql(kSqlFamilia);
+    for (View v : {View::Product, View::Invoice}) {
+        ViewData& d = data(v);
+        d.main.set_sql(spec(v).main_sql);
+        d.legend.set_sql(spec(v).legend_sql);
+        d.main_template = d.main.sql();
+        d.legend_template = d.legend.sql();
+    }
+}
+
+void ShippingMapRun::load_lists() {
+    lines.load(line_list);
+    families.load(family_list);
+}
+
+std::optional<double> ShippingMapRun::line_company(double key) {
+    for (int row = 1; row <= lines.record_count(); ++row) {
+        lines.move_to(row);
+        if (lines.value("ID_LINHA_PRODUCAO").as_float() == key)
+            return lines.value("CODIGO_EMPRESA").as_float();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> ShippingMapRun::list_family_group() {
+    families.first();
+    const std::int64_t family = families.empty() ? 0 : families.value("Código").as_int();
+    if (family == 0) return 0;
+    const db::Value group =
+        session::BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
+                                 "codigo_familia", "", db::Value(static_cast<double>(family)));
+    if (group.is_null()) return std::nullopt;
+    // A family without a group (an empty text) is no group in a family: every group.
+    return group.as_text().empty() ? 0 : static_cast<std::int32_t>(group.as_int());
+}
+
+std::optional<QString> ShippingMapRun::family_description(double code) {
+    const db::Value found = session::BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO",
+                                                     "CODIGO_FAMILIA", "", db::Value(code));
+    if (found.is_null()) return std::nullopt;
+    return QString::fromStdString(found.as_text());
+}
+
+std::optional<QString> ShippingMapRun::qualification_description(double code) {
+    const db::Value found = session::BuscaValorCampo("TELVA_PEC.DESTINO_ABATE", "DESCRICAO",
+                                                     "ID_DESTINO_ABATE", "", db::Value(code));
+    if (found.is_null()) return std::nullopt;
+    return QString::fromStdString(found.as_text());
+}
+
+QString ShippingMapRun::packing_list_date(const QString& number) {
+    const db::Value found = session::BuscaValorCampo("TELVA_VEN.Romaneio", "Data",
+                                                     "Sequencial_romaneio", "",
+                                                     db::Value(number.toStdString()));
+    return QString::fromStdString(found.as_text());
+}
+
+std::optional<ShippingMapRefusal> ShippingMapRun::check(const ShippingMapFilter& filter) {
+    if (!filter.by_date && filter.packing_list.code <= 0)
+        return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
+                                  QString::fromUtf8(kMsgNeedPackingList), true};
+    return std::nullopt;
+}
+
+void ShippingMapRun::build(db::Query& query, const std::string& template_text, bool legend,
+                           const ShippingMapFilter& filter) {
+    query.close();
+    query.clear_sql();
+    query.set_sql(template_text);
+    query.param("ID_LINHA_PRODUCAO").set_float(filter.line);
+    query.param("REFERENCIA_RASTREABILIDADE").set_int(filter.family_group);
+    query.param("ID_DESTINO_ABATE").set_float(filter.qualification.code);
+    if (spec(filter.view).binds_view_choice)
+        query.param("CONFORMENF").set_float(filter.view == View::Product ? 0 : 1);
+
+    if (filter.by_date) {
+        session::SubstituiMarcadorSQL(query, kMarkerDate,
+                                      legend ? kClauseDateLegend : kClauseDateMain);
+        const auto start = parse_slaughter_date(filter.first_date);
+        const auto end = parse_slaughter_date(filter.last_date);
+        if (!start || !end) throw std::runtime_error(kMsgDatesMissing);
+        query.param("DATA_ABATE_INICIAL").set_datetime(*start);
+        query.param("DATA_ABATE_FINAL").set_datetime(*end);
+        if (!legend) query.param("DATA_ABATE").set_datetime(*start);
+    } else if (!legend) {
+        query.param("DATA_ABATE").set_null(db::FieldType::Text);
+    }
+    if (filter.packing_list.code > 0) {
+        session::SubstituiMarcadorSQL(query, kMarkerPackingList, kClausePackingList);
+        query.param("SEQUENCIAL_ROMANEIO").set_float(filter.packing_list.code);
+    }
+    if (filter.family.code > 0) {
+        session::SubstituiMarcadorSQL(query, kMarkerFamily, kClauseFamily);
+        query.param("CODIGO_FAMILIA").set_float(filter.family.code);
+    }
+}
+
+std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilter& filter) {
+    if (auto refused = check(filter)) return refused;
+    ViewData& d = data(filter.view);
+    d.legend.close();
+    d.rows.close();
+    build(d.main, d.main_template, false, filter);
+    d.prepared = filter;
+    ShippingMapHeader& h = d.header;
+    h.date_line = filter.by_date;
+    if (filter.by_date) {
+        h.first_date = filter.first_date;
+        h.last_date = filter.last_date;
+    }
+    h.family = filter.family.description;
+    h.qualification = filter.qualification.description;
+    h.packing_list = filter.packing_list.code != 0
+                         ? QString::number(static_cast<long long>(filter.packing_list.code))
+                         : filter.packing_list.description;
+    d.rows.load(d.main);
+    if (d.rows.empty())
+        return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
+                                  QString::fromUtf8(kMsgNoData), false};
+
+    // The plant's emission-date setting, for the company that owns the chosen line.
+    db::Query setting(connection_);
+    setting.set_sql(kSqlEmissionDate);
+    setting.param("codigo_empresa").set_float(filter.line_company);
+    setting.open();
+    h.emission = (setting.eof() ? 0.0 : setting.value(0).as_float()) == 1.0;
+    return std::nullopt;
+}
+
+void ShippingMapRun::load_legend(View view) {
+    ViewData& d = data(view);
+    d.legend.close();
+    d.legend_rows.close();
+    if (!d.prepared) return;
+    build(d.legend, d.legend_template, true, *d.prepared);
+    d.legend_rows.load(d.legend);
+}
+
+}  // namespace shipmap::reports::shipping_quarters

@@ -1,0 +1,140 @@
+#pragma once
+// The shipping map's run without a window: what the filters ask, checked; the chosen view's
+// statement built from its template and loaded; the texts the page header prints; the legend
+// loaded when the summary is laid out. The screen and `shipmap report` both run the map through
+// this type; each fills a ShippingMapFilter from its own input (widgets, arguments).
+//
+// Every statement runs on the connection given. UI thread only (like the data layer). Needs Qt
+// Core (texts are QString, as the report prints them) and no widgets.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/datetime.h"
+#include "db/memtable.h"
+#include "db/query.h"
+#include "reports/shipping_quarters/view.h"
+
+namespace shipmap::reports::shipping_quarters {
+
+// The texts the run and its callers show, byte for byte.
+inline constexpr const char* kEveryText = "<Todas>";  // family or qualification 0
+inline constexpr const char* kNoPackingListText = "<Nenhum>";
+inline constexpr const char* kMsgUnknownLine = "Linha de Produção %1 não encontrada!";
+inline constexpr const char* kMsgUnknownFamily = "Família de Rendimento não encontrada no Sistema!";
+inline constexpr const char* kMsgUnknownQualification = "Habilitação não encontrada!";
+inline constexpr const char* kMsgNeedPackingList =
+    "Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! ";
+inline constexpr const char* kMsgNoData =
+    "Atenção! Não há dados para serem visualizados com os filtros informados! ";
+inline constexpr const char* kMsgDatesMissing = "Informe as datas inicial e final do abate.";
+
+// A slaughter date as typed through the mask "dd/mm/yyyy": nothing when no digit was typed;
+// std::runtime_error ("'31/02/2026' não é uma data válida. Informe a data no formato DD/MM/AAAA.")
+// when the text is no date.
+std::optional<core::DateTime> parse_slaughter_date(const QString& text);
+
+// A filter given by a code; 0 is none (every family or qualification, no packing list).
+struct CodedFilter {
+    double code = 0;
+    QString description;  // what the page header prints for it
+};
+
+struct ShippingMapFilter {
+    double line = 0;          // ID_LINHA_PRODUCAO
+    double line_company = 0;  // the line's company, whose emission-date setting applies
+    bool by_date = true;      // the slaughter-date filter
+    QString first_date, last_date;  // as typed (dd/mm/yyyy); read only with the date filter
+    CodedFilter family;
+    std::int32_t family_group = 0;  // :REFERENCIA_RASTREABILIDADE
+    CodedFilter qualification;      // :ID_DESTINO_ABATE (0: every one)
+    CodedFilter packing_list;       // the header prints the number when there is one
+    View view = View::Product;
+};
+
+// A run the filters refuse, as the screen shows it.
+struct ShippingMapRefusal {
+    enum class Kind { Warning, Error };
+    Kind kind = Kind::Warning;
+    QString message;
+    bool focus_packing_list = false;  // the field the user must fill
+};
+
+// What the page header prints, fixed when the run was prepared.
+struct ShippingMapHeader {
+    QString family, qualification, packing_list;
+    bool date_line = false;         // the slaughter-date line (with the date filter)
+    QString first_date, last_date;  // its two dates, as typed
+    bool emission = false;          // "Emissão:" and the date-time (the plant's setting)
+};
+
+class ShippingMapRun {
+  public:
+    // What a view's statements are made of.
+    struct ViewSpec {
+        View view;
+        const char* main_sql;
+        const char* legend_sql;
+        bool binds_view_choice;  // :CONFORMENF, the view choice's index (the product view's)
+    };
+    static const ViewSpec& spec(View view);
+
+    // A view's statements and the tables they load into. The tables keep their identity for the
+    // run's lifetime (reports read them through pipelines).
+    struct ViewData {
+        explicit ViewData(db::Connection& c) : main(c), legend(c) {}
+        db::Query main, legend;
+        db::MemTable rows, legend_rows;
+        std::string main_template, legend_template;  // the statements as designed
+        std::optional<ShippingMapFilter> prepared;    // the filter of the last prepare()
+        ShippingMapHeader header;
+    };
+
+    explicit ShippingMapRun(db::Connection& connection);
+    ShippingMapRun(const ShippingMapRun&) = delete;
+    ShippingMapRun& operator=(const ShippingMapRun&) = delete;
+
+    db::Connection& connection() const { return connection_; }
+    ViewData& data(View view) { return views_[view == View::Product ? 0 : 1]; }
+
+    // The production lines (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA) and the families offered
+    // ("Código" first: 0 for every family), in that order.
+    db::Query line_list, family_list;
+    db::MemTable lines, families;
+    void load_lists();
+    // The company of the first listed line with `key`; nothing when the list has no such line.
+    std::optional<double> line_company(double key);
+
+    // The group of the family list's first row ("<Todas>": 0, every group): nothing when that
+    // family has no row (the caller keeps the group it had). A family without a group is 0.
+    std::optional<std::int32_t> list_family_group();
+
+    // A family's or qualification's description; nothing when there is no such code.
+    std::optional<QString> family_description(double code);
+    std::optional<QString> qualification_description(double code);
+    // A packing list's date as text ("" when there is no such packing list).
+    QString packing_list_date(const QString& number);
+
+    // The refusal of a filter before any statement runs.
+    static std::optional<ShippingMapRefusal> check(const ShippingMapFilter& filter);
+    // check(); then the view's main statement built from its template and loaded, its legend
+    // statement closed; an empty result is refused; the header texts and the emission setting
+    // read. Throws db::Error, and std::runtime_error for a date that is missing or no date (after
+    // the date marker was replaced, so the statement shows what was being built).
+    std::optional<ShippingMapRefusal> prepare(const ShippingMapFilter& filter);
+    // The legend of `view`'s last prepare(), built from the same filter and loaded (closed when
+    // the view was never prepared).
+    void load_legend(View view);
+
+  private:
+    void build(db::Query& query, const std::string& template_text, bool legend,
+               const ShippingMapFilter& filter);
+
+    db::Connection& connection_;
+    std::array<ViewData, 2> views_;
+};
+
+}  // namespace shipmap::reports::shipping_quarters
