@@ -15,7 +15,15 @@ db::Connection& main_connection() {
 
 std::unique_ptr<QImage> LogotipoEmpresa() {
     try {
-        db::Query q(main_connection());
+        return LogotipoEmpresa(main_connection());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<QImage> LogotipoEmpresa(db::Connection& connection) {
+    try {
+        db::Query q(connection);
         q.add_line("SELECT LOGOTIPO FROM TELVA_FIS.EMPRESA");
         q.add_line(" WHERE CODIGO_EMPRESA = TELVA.PKG_TELVA.GET_EMPRESA");
         q.open();
@@ -31,7 +39,13 @@ std::unique_ptr<QImage> LogotipoEmpresa() {
 db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo,
                           const std::string& campo_chave, const std::string& condicao,
                           const db::Value& valor) {
-    db::Query q(main_connection());
+    return BuscaValorCampo(main_connection(), tabela, campo, campo_chave, condicao, valor);
+}
+
+db::Value BuscaValorCampo(db::Connection& connection, const std::string& tabela,
+                          const std::string& campo, const std::string& campo_chave,
+                          const std::string& condicao, const db::Value& valor) {
+    db::Query q(connection);
     q.add_line("SELECT " + campo + " FROM " + tabela + " WHERE " + campo_chave + " = :1");
     if (!condicao.empty()) q.add_line("AND (" + condicao + ")");
     db::Param& p = q.param("1");

@@ -18,6 +18,8 @@ namespace shipmap::session {
 // the logo is null, the bytes are no BMP image or too large, or anything fails (errors are
 // swallowed).
 std::unique_ptr<QImage> LogotipoEmpresa();
+// The same on a connection of the caller's.
+std::unique_ptr<QImage> LogotipoEmpresa(db::Connection& connection);
 
 // "SELECT <campo> FROM <tabela> WHERE <campo_chave> = :1", plus "AND (<condicao>)" when the
 // condition is not empty, with :1 bound to `valor` (a number as a float, anything else as text).
@@ -27,6 +29,10 @@ std::unique_ptr<QImage> LogotipoEmpresa();
 db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo,
                           const std::string& campo_chave, const std::string& condicao,
                           const db::Value& valor);
+// The same on a connection of the caller's.
+db::Value BuscaValorCampo(db::Connection& connection, const std::string& tabela,
+                          const std::string& campo, const std::string& campo_chave,
+                          const std::string& condicao, const db::Value& valor);
 
 // Replaces `marcador` by `substituicao` in every line of the query's text, line by line (a
 // marker split over two lines is not found). Parameters still named keep their values; those the

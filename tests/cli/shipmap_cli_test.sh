@@ -183,6 +183,10 @@ for platform in xcb "" nonsense; do
   DISPLAY=:97 QT_QPA_PLATFORM=$platform "${R[@]}" "${OK[@]}" --text --out "$WORK/p.txt" > /dev/null 2> "$WORK/err.txt"
   check "report with QT_QPA_PLATFORM='$platform' and no display" test $? -eq 0
 done
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${R[@]}" "${OK[@]}" --text --out "$WORK/p.txt" > /dev/null 2> "$WORK/err.txt"
+check "report with neither a display nor a platform named" test $? -eq 0
+# The command line builds no window: it links neither Qt Widgets nor Qt Print Support.
+check "shipmap links no widgets" bash -c "! ldd '$SHIPMAP' | grep -qE 'Qt6(Widgets|PrintSupport)'"
 
 # A sample password the hashing cannot take is explained.
 SHIPMAP_PASSWORD=$(printf 'x%.0s' $(seq 1 600)) "$SHIPMAP" sample-db "$WORK/longpw.db" > /dev/null 2> "$WORK/err.txt"

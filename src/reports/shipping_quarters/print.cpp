@@ -33,7 +33,7 @@ void ShippingMapPrint::on_generate() {
     if (!image.visible || image.tag != 0) return;
     image.tag = 1;  // before the attempt: a failed attempt is not repeated
     try {
-        const std::unique_ptr<QImage> logo = session::LogotipoEmpresa();
+        const std::unique_ptr<QImage> logo = session::LogotipoEmpresa(run_.connection());
         if (logo)
             image.picture = logo->copy();
         else

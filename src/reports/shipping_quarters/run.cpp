@@ -58,7 +58,7 @@ std::optional<std::int32_t> ShippingMapRun::list_family_group() {
     const std::int64_t family = families.empty() ? 0 : families.value("Código").as_int();
     if (family == 0) return 0;
     const db::Value group =
-        session::BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
+        session::BuscaValorCampo(connection_, "telva_pcp.familia", "referencia_rastreabilidade",
                                  "codigo_familia", "", db::Value(static_cast<double>(family)));
     if (group.is_null()) return std::nullopt;
     // A family without a group (an empty text) is no group in a family: every group.
@@ -66,23 +66,24 @@ std::optional<std::int32_t> ShippingMapRun::list_family_group() {
 }
 
 std::optional<QString> ShippingMapRun::family_description(double code) {
-    const db::Value found = session::BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO",
+    const db::Value found = session::BuscaValorCampo(connection_, "TELVA_PCP.FAMILIA", "DESCRICAO",
                                                      "CODIGO_FAMILIA", "", db::Value(code));
     if (found.is_null()) return std::nullopt;
     return QString::fromStdString(found.as_text());
 }
 
 std::optional<QString> ShippingMapRun::qualification_description(double code) {
-    const db::Value found = session::BuscaValorCampo("TELVA_PEC.DESTINO_ABATE", "DESCRICAO",
-                                                     "ID_DESTINO_ABATE", "", db::Value(code));
+    const db::Value found =
+        session::BuscaValorCampo(connection_, "TELVA_PEC.DESTINO_ABATE", "DESCRICAO",
+                                 "ID_DESTINO_ABATE", "", db::Value(code));
     if (found.is_null()) return std::nullopt;
     return QString::fromStdString(found.as_text());
 }
 
 QString ShippingMapRun::packing_list_date(const QString& number) {
-    const db::Value found = session::BuscaValorCampo("TELVA_VEN.Romaneio", "Data",
-                                                     "Sequencial_romaneio", "",
-                                                     db::Value(number.toStdString()));
+    const db::Value found =
+        session::BuscaValorCampo(connection_, "TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio",
+                                 "", db::Value(number.toStdString()));
     return QString::fromStdString(found.as_text());
 }
 
@@ -146,8 +147,8 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
                          : filter.packing_list.description;
     d.rows.load(d.main);
     if (d.rows.empty())
-        return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
-                                  QString::fromUtf8(kMsgNoData), false};
+        return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning, QString::fromUtf8(kMsgNoData),
+                                  false};
 
     // The plant's emission-date setting, for the company that owns the chosen line.
     db::Query setting(connection_);

@@ -44,9 +44,9 @@ struct CodedFilter {
 };
 
 struct ShippingMapFilter {
-    double line = 0;          // ID_LINHA_PRODUCAO
-    double line_company = 0;  // the line's company, whose emission-date setting applies
-    bool by_date = true;      // the slaughter-date filter
+    double line = 0;                // ID_LINHA_PRODUCAO
+    double line_company = 0;        // the line's company, whose emission-date setting applies
+    bool by_date = true;            // the slaughter-date filter
     QString first_date, last_date;  // as typed (dd/mm/yyyy); read only with the date filter
     CodedFilter family;
     std::int32_t family_group = 0;  // :REFERENCIA_RASTREABILIDADE
@@ -89,7 +89,7 @@ class ShippingMapRun {
         db::Query main, legend;
         db::MemTable rows, legend_rows;
         std::string main_template, legend_template;  // the statements as designed
-        std::optional<ShippingMapFilter> prepared;    // the filter of the last prepare()
+        std::optional<ShippingMapFilter> prepared;   // the filter of the last prepare()
         ShippingMapHeader header;
     };
 

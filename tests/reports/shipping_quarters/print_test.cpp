@@ -494,6 +494,56 @@ class ScreenRuns : public PrintedMap {
     std::vector<re::Page> pages;
 };
 
+// The screen and the batch run (what `shipmap report` runs) print the same pages for the same
+// filters: the screen fills its fields as a user does, the batch run gets them as arguments.
+TEST_F(ScreenRuns, TheScreenAndTheBatchRunPrintTheSamePages) {
+    const auto first = [](const char* table, const char* column) {
+        return session::BuscaValorCampo(table, std::string("MIN(") + column + ")", "1", "",
+                                        db::Value(1.0))
+            .as_int();
+    };
+    const long long family = first("TELVA_PCP.FAMILIA", "CODIGO_FAMILIA");
+    const long long qualification = first("TELVA_PEC.DESTINO_ABATE", "ID_DESTINO_ABATE");
+    const long long packing_list = first("TELVA_VEN.PEDIDO", "SEQUENCIAL_ROMANEIO");
+    ASSERT_GT(family, 0);
+    ASSERT_GT(qualification, 0);
+    ASSERT_GT(packing_list, 0);
+    struct Case {
+        const char* name;
+        View view;
+        long long family, qualification, packing_list;
+        bool by_date;
+    } cases[] = {
+        {"product view, every filter open", View::Product, 0, 0, 0, true},
+        {"invoice view, every filter open", View::Invoice, 0, 0, 0, true},
+        {"product view, one family", View::Product, family, 0, 0, true},
+        {"invoice view, one qualification", View::Invoice, 0, qualification, 0, true},
+        {"invoice view, a packing list without dates", View::Invoice, 0, 0, packing_list, false},
+    };
+    for (const Case& c : cases) {
+        open_screen();
+        screen->edtFamilia->SetValue(c.family);
+        screen->edtFamiliaExit(screen->edtFamilia);
+        screen->edtHabilitacao->SetValue(c.qualification);
+        screen->edtHabilitacaoExit(screen->edtHabilitacao);
+        screen->edRomaneio->setText(c.packing_list ? QString::number(c.packing_list) : QString());
+        screen->edRomaneioExit(screen->edRomaneio);
+        screen->cbFiltrarDataAbate->setChecked(c.by_date);
+        run(c.view);
+        QString on_screen;
+        for (const re::Page& p : pages) on_screen += re::dump_page(p);
+
+        BatchRequest r = request(c.view, true, out_file("agree.txt"));
+        r.family = c.family;
+        r.qualification = c.qualification;
+        r.packing_list = c.packing_list;
+        r.date_filter = c.by_date;
+        ASSERT_EQ(run_batch(r), BatchResult::Written) << c.name;
+        EXPECT_EQ(read_all(r.out).toStdString(), on_screen.toStdString()) << c.name;
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(ScreenRuns, PagesForReview) {
     // Enough heads a day that a shipment runs over a page: page 2 continues page 1's groups.
     shipmap::testing::TestPlant own(kUserPassword, kRolePassword, 2, 100);

@@ -1,0 +1,214 @@
+// The shipping map's run on a sample plant, without any window: the statements each filter
+// builds, the refusals and errors, the header texts, and the legend of the prepared filter.
+#include "reports/shipping_quarters/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "db/connection.h"
+#include "plantdb/plant_driver.h"
+#include "reports/shipping_quarters/statements.h"
+#include "session/connection_setup.h"
+#include "support/test_plant.h"
+
+namespace shipmap::reports::shipping_quarters {
+namespace {
+
+constexpr const char* kUserPassword = "run-user-pw-3";
+constexpr const char* kRolePassword = "RUNROLEPW3";
+
+class Run : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        plant = new shipmap::testing::TestPlant(kUserPassword, kRolePassword, 3, 12);
+    }
+    static void TearDownTestSuite() { delete plant; }
+    void SetUp() override {
+        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
+        plantdb::register_plant_driver();
+        session::configure_main_connection(connection);
+        session::connect_main(connection, {plant->path(), "DEMO", kUserPassword, "1"});
+        run.load_lists();
+    }
+    void TearDown() override { unsetenv("SHIPMAP_ROLE_PASSWORD"); }
+
+    // Every filter open on line 1 over the sample's three days.
+    static ShippingMapFilter filter(View view) {
+        ShippingMapFilter f;
+        f.line = 1;
+        f.line_company = 1;
+        f.first_date = "29/11/2026";
+        f.last_date = "01/12/2026";
+        f.family.description = f.qualification.description = kEveryText;
+        f.packing_list.description = kNoPackingListText;
+        f.view = view;
+        return f;
+    }
+    long long first(const char* table, const char* column) {
+        db::Query q(connection);
+        q.set_sql(std::string("SELECT MIN(") + column + ") FROM " + table + " WHERE " + column +
+                  " > 0");
+        q.open();
+        return q.value(0).as_int();
+    }
+
+    static shipmap::testing::TestPlant* plant;
+    db::Connection connection;
+    ShippingMapRun run{connection};
+};
+shipmap::testing::TestPlant* Run::plant = nullptr;
+
+bool has(const db::Query& q, const char* text) { return q.sql().find(text) != std::string::npos; }
+
+TEST_F(Run, EachFilterBuildsItsClausesAndBindings) {
+    const double family = static_cast<double>(first("TELVA_PCP.FAMILIA", "CODIGO_FAMILIA"));
+    const double packing_list =
+        static_cast<double>(first("TELVA_VEN.PEDIDO", "SEQUENCIAL_ROMANEIO"));
+    struct Case {
+        View view;
+        bool by_date;
+        double family, packing_list;
+    } cases[] = {
+        {View::Product, true, 0, 0},       {View::Invoice, true, 0, 0},
+        {View::Product, true, family, 0},  {View::Invoice, false, 0, packing_list},
+        {View::Product, false, family, packing_list},
+    };
+    for (const Case& c : cases) {
+        ShippingMapFilter f = filter(c.view);
+        f.by_date = c.by_date;
+        f.family.code = c.family;
+        f.packing_list.code = c.packing_list;
+        const std::string name = std::string(c.view == View::Product ? "product" : "invoice") +
+                                 (c.by_date ? " dates" : " no dates") +
+                                 (c.family ? " family" : "") + (c.packing_list ? " list" : "");
+        (void)run.prepare(f);  // refused or not, the statement is built
+        run.load_legend(c.view);
+        ShippingMapRun::ViewData& d = run.data(c.view);
+        for (db::Query* q : {&d.main, &d.legend}) {
+            const bool legend = q == &d.legend;
+            const std::string what = name + (legend ? ", legend" : ", main");
+            EXPECT_EQ(has(*q, kMarkerDate), !c.by_date) << what;
+            EXPECT_EQ(has(*q, legend ? kClauseDateLegend : kClauseDateMain), c.by_date) << what;
+            EXPECT_EQ(has(*q, kClauseFamily), c.family > 0) << what;
+            EXPECT_EQ(has(*q, kClausePackingList), c.packing_list > 0) << what;
+            EXPECT_DOUBLE_EQ(q->find_param("ID_LINHA_PRODUCAO")->value().as_float(), 1.0) << what;
+            // The view choice is bound in the product view's statements only.
+            EXPECT_EQ(q->find_param("CONFORMENF") != nullptr, c.view == View::Product) << what;
+            if (c.family > 0) {
+                EXPECT_DOUBLE_EQ(q->find_param("CODIGO_FAMILIA")->value().as_float(), c.family);
+            }
+            if (!legend) {
+                db::Param* day = q->find_param("DATA_ABATE");
+                ASSERT_NE(day, nullptr) << what;
+                EXPECT_EQ(day->is_null(), !c.by_date) << what;
+            }
+        }
+    }
+}
+
+TEST_F(Run, RefusalsAndDateErrors) {
+    struct Case {
+        const char* name;
+        void (*change)(ShippingMapFilter&);
+        const char* refusal;     // nullptr: none
+        bool focus_packing_list;
+        const char* error;       // what prepare() throws, nullptr: nothing
+    } cases[] = {
+        {"every filter open", [](ShippingMapFilter&) {}, nullptr, false, nullptr},
+        {"no dates and no packing list", [](ShippingMapFilter& f) { f.by_date = false; },
+         kMsgNeedPackingList, true, nullptr},
+        {"no rows", [](ShippingMapFilter& f) { f.first_date = f.last_date = "01/01/2020"; },
+         kMsgNoData, false, nullptr},
+        {"a date left empty", [](ShippingMapFilter& f) { f.last_date = "__/__/____"; }, nullptr,
+         false, kMsgDatesMissing},
+        {"a date that is none", [](ShippingMapFilter& f) { f.first_date = "31/02/2026"; },
+         nullptr, false,
+         "'31/02/2026' não é uma data válida. Informe a data no formato DD/MM/AAAA."},
+    };
+    for (const Case& c : cases) {
+        ShippingMapFilter f = filter(View::Product);
+        c.change(f);
+        try {
+            const auto refused = run.prepare(f);
+            EXPECT_EQ(c.error, nullptr) << c.name << ": nothing thrown";
+            ASSERT_EQ(refused.has_value(), c.refusal != nullptr) << c.name;
+            if (refused) {
+                EXPECT_EQ(refused->message.toStdString(), c.refusal) << c.name;
+                EXPECT_EQ(refused->focus_packing_list, c.focus_packing_list) << c.name;
+            } else {
+                EXPECT_GT(run.data(View::Product).rows.record_count(), 0) << c.name;
+            }
+        } catch (const std::runtime_error& e) {
+            ASSERT_NE(c.error, nullptr) << c.name << ": " << e.what();
+            EXPECT_STREQ(e.what(), c.error) << c.name;
+            // The date clause is in place: the statement shows what was being built.
+            EXPECT_TRUE(has(run.data(View::Product).main, kClauseDateMain)) << c.name;
+        }
+    }
+}
+
+TEST_F(Run, TheHeaderPrintsTheFilterAndThePlantsEmissionSetting) {
+    struct Case {
+        const char* name;
+        void (*change)(ShippingMapFilter&);
+        const char* packing_list;
+        bool date_line;
+        bool emission;
+    } cases[] = {
+        {"no packing list", [](ShippingMapFilter&) {}, kNoPackingListText, true, true},
+        {"no date filter, a packing list",
+         [](ShippingMapFilter& f) {
+             f.by_date = false;
+             f.packing_list.code = -1;  // set below to one that exists
+         },
+         nullptr, false, true},
+        {"a company that prints no emission date",
+         [](ShippingMapFilter& f) { f.line_company = 2; }, kNoPackingListText, true, false},
+    };
+    const long long packing_list = first("TELVA_VEN.PEDIDO", "SEQUENCIAL_ROMANEIO");
+    plant->exec(
+        "UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 0 WHERE CODIGO_EMPRESA = 2");
+    for (const Case& c : cases) {
+        ShippingMapFilter f = filter(View::Invoice);
+        f.family.description = "FAMÍLIA X";
+        f.qualification.description = "HABILITAÇÃO Y";
+        c.change(f);
+        if (f.packing_list.code < 0) f.packing_list.code = static_cast<double>(packing_list);
+        ASSERT_FALSE(run.prepare(f)) << c.name;
+        const ShippingMapHeader& h = run.data(View::Invoice).header;
+        EXPECT_EQ(h.family.toStdString(), "FAMÍLIA X") << c.name;
+        EXPECT_EQ(h.qualification.toStdString(), "HABILITAÇÃO Y") << c.name;
+        EXPECT_EQ(h.packing_list.toStdString(),
+                  c.packing_list ? std::string(c.packing_list) : std::to_string(packing_list))
+            << c.name;
+        EXPECT_EQ(h.date_line, c.date_line) << c.name;
+        if (c.date_line) {
+            EXPECT_EQ(h.first_date.toStdString(), "29/11/2026") << c.name;
+            EXPECT_EQ(h.last_date.toStdString(), "01/12/2026") << c.name;
+        }
+        EXPECT_EQ(h.emission, c.emission) << c.name;
+    }
+    plant->exec(
+        "UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 2");
+}
+
+TEST_F(Run, TheLegendFollowsThePreparedFilterOfItsView) {
+    ShippingMapFilter f = filter(View::Product);
+    ASSERT_FALSE(run.prepare(f));
+    run.load_legend(View::Product);
+    const int rows = run.data(View::Product).legend_rows.record_count();
+    ASSERT_GT(rows, 0);
+    // The caller's filter changing afterwards changes nothing: the legend is the prepared run's.
+    f.first_date = f.last_date = "01/01/2020";
+    run.load_legend(View::Product);
+    EXPECT_EQ(run.data(View::Product).legend_rows.record_count(), rows);
+    // A view never prepared has no legend.
+    run.load_legend(View::Invoice);
+    EXPECT_TRUE(run.data(View::Invoice).legend_rows.empty());
+}
+
+}  // namespace
+}  // namespace shipmap::reports::shipping_quarters
