@@ -33,6 +33,20 @@ long long code(const std::string& option, const std::string& text) {
     return v;
 }
 
+// Reads args[i] into `o` when it is a login option (moving i onto its value); false otherwise.
+bool login_option(const Args& args, std::size_t& i, LoginOptions& o) {
+    const std::string& a = args[i];
+    if (a == "--db")
+        o.db = option_value(args, i);
+    else if (a == "--user")
+        o.user = option_value(args, i);
+    else if (a == "--company")
+        o.company = company_code(a, option_value(args, i));
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 SampleDbOptions parse_sample_db_options(const Args& args) {
@@ -64,12 +78,8 @@ SqlOptions parse_sql_options(const Args& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& { return option_value(args, i); };
-        if (a == "--db")
-            o.db = value();
-        else if (a == "--user")
-            o.user = value();
-        else if (a == "--company")
-            o.company = company_code(a, value());
+        if (login_option(args, i, o))
+            continue;
         else if (a == "--explain")
             o.explain = true;
         else if (a == "--set") {
@@ -97,12 +107,8 @@ ReportOptions parse_report_options(const Args& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& { return option_value(args, i); };
-        if (a == "--db")
-            o.db = value();
-        else if (a == "--user")
-            o.user = value();
-        else if (a == "--company")
-            o.company = company_code(a, value());
+        if (login_option(args, i, o))
+            continue;
         else if (a == "--line")
             r.line = static_cast<double>(code(a, value())), line_given = true;
         else if (a == "--from")

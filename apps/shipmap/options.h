@@ -22,15 +22,19 @@ struct SampleDbOptions {
 };
 SampleDbOptions parse_sample_db_options(const Args& args);
 
-struct SqlOptions {
-    std::string db, user, company, file;
+// How a command reaches the plant: --db FILE, --user USER, --company N.
+struct LoginOptions {
+    std::string db, user, company;
+};
+
+struct SqlOptions : LoginOptions {
+    std::string file;
     std::vector<std::pair<std::string, std::string>> binds;  // --set NAME=VALUE, in order
     bool explain = false;
 };
 SqlOptions parse_sql_options(const Args& args);
 
-struct ReportOptions {
-    std::string db, user, company;
+struct ReportOptions : LoginOptions {
     reports::shipping_quarters::BatchRequest request;
 };
 ReportOptions parse_report_options(const Args& args);

@@ -72,8 +72,10 @@ TEST_F(Run, EachFilterBuildsItsClausesAndBindings) {
         bool by_date;
         double family, packing_list;
     } cases[] = {
-        {View::Product, true, 0, 0},       {View::Invoice, true, 0, 0},
-        {View::Product, true, family, 0},  {View::Invoice, false, 0, packing_list},
+        {View::Product, true, 0, 0},
+        {View::Invoice, true, 0, 0},
+        {View::Product, true, family, 0},
+        {View::Invoice, false, 0, packing_list},
         {View::Product, false, family, packing_list},
     };
     for (const Case& c : cases) {
@@ -113,9 +115,9 @@ TEST_F(Run, RefusalsAndDateErrors) {
     struct Case {
         const char* name;
         void (*change)(ShippingMapFilter&);
-        const char* refusal;     // nullptr: none
+        const char* refusal;  // nullptr: none
         bool focus_packing_list;
-        const char* error;       // what prepare() throws, nullptr: nothing
+        const char* error;  // what prepare() throws, nullptr: nothing
     } cases[] = {
         {"every filter open", [](ShippingMapFilter&) {}, nullptr, false, nullptr},
         {"no dates and no packing list", [](ShippingMapFilter& f) { f.by_date = false; },
@@ -124,9 +126,8 @@ TEST_F(Run, RefusalsAndDateErrors) {
          kMsgNoData, false, nullptr},
         {"a date left empty", [](ShippingMapFilter& f) { f.last_date = "__/__/____"; }, nullptr,
          false, kMsgDatesMissing},
-        {"a date that is none", [](ShippingMapFilter& f) { f.first_date = "31/02/2026"; },
-         nullptr, false,
-         "'31/02/2026' não é uma data válida. Informe a data no formato DD/MM/AAAA."},
+        {"a date that is none", [](ShippingMapFilter& f) { f.first_date = "31/02/2026"; }, nullptr,
+         false, "'31/02/2026' não é uma data válida. Informe a data no formato DD/MM/AAAA."},
     };
     for (const Case& c : cases) {
         ShippingMapFilter f = filter(View::Product);
@@ -165,8 +166,8 @@ TEST_F(Run, TheHeaderPrintsTheFilterAndThePlantsEmissionSetting) {
              f.packing_list.code = -1;  // set below to one that exists
          },
          nullptr, false, true},
-        {"a company that prints no emission date",
-         [](ShippingMapFilter& f) { f.line_company = 2; }, kNoPackingListText, true, false},
+        {"a company that prints no emission date", [](ShippingMapFilter& f) { f.line_company = 2; },
+         kNoPackingListText, true, false},
     };
     const long long packing_list = first("TELVA_VEN.PEDIDO", "SEQUENCIAL_ROMANEIO");
     plant->exec(
