@@ -6,13 +6,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "reportengine/page_breaker.h"
 #include "reportengine/text_metrics.h"
 
 namespace shipmap::reportengine {
 namespace {
 
-constexpr double kEpsilon = 1e-6;  // mm; tolerance of "fits"
-constexpr double kInfinite = std::numeric_limits<double>::infinity();
+constexpr double kEpsilon = PageBreaker::kTolerance;  // mm; tolerance of "fits"
+constexpr double kInfinite = PageBreaker::kCannotFit;
 
 // An item with what the engine resolved for it at start().
 struct Entry {
@@ -62,12 +63,8 @@ struct Cursor {
     int row = -1;    // main pipeline row of the current band
     int child = -1;  // child body index while a child report prints
     int child_row = 0;
-    double child_left = 0;   // mm from the printable area's left
-    double y = 0;            // mm from the paper's top: where the next band goes
-    double body_bottom = 0;  // mm from the paper's top: where the page footer starts
-    int page_number = 0;
-    bool page_open = false;
-    bool has_content = false;           // a band besides the page header and repeated headers
+    double child_left = 0;              // mm from the printable area's left
+    PageBreaker pages;                  // where the next band goes, and whether it fits
     std::uint64_t printed_headers = 0;  // bit k: group k's header printed for its current value
     std::vector<double> totals;
 };
@@ -347,7 +344,7 @@ struct Paginator::Impl {
             case Item::Kind::SystemVariable: {
                 const auto* s = static_cast<const SystemVariable*>(e.item);
                 if (s->variable == SystemVariable::Variable::PageNumber)
-                    return QString::fromUtf8("Página %1").arg(c.page_number);
+                    return QString::fromUtf8("Página %1").arg(c.pages.page_number());
                 return QString::fromStdString(format_datetime(print_time, s->format));
             }
             default:
@@ -627,29 +624,23 @@ struct Paginator::Impl {
     }
 
     void open_page(Cursor& c, const PageSink& sink) {
-        ++c.page_number;
-        c.page_open = true;
-        c.has_content = false;
+        c.pages.open_page();
         if (sink) {
             current_page = std::make_unique<Page>();
-            current_page->number = c.page_number;
+            current_page->number = c.pages.page_number();
             current_page->width = report.page.paper_width;
             current_page->height = report.page.paper_height;
             page = current_page.get();
             builder = std::make_unique<PageBuilder>(*page);
         }
-        const PageSetup& ps = report.page;
-        c.y = ps.margin_top;
-        const double x = ps.margin_left;
+        const double x = report.page.margin_left;
         fire(report.page_header);
         if (report.page_header.visible) {
             const CompiledBand& cb = compiled(report.page_header);
             const double h = band_height(cb, c);
-            emit_band(cb, c, x, c.y, h);
-            c.y += h;
+            emit_band(cb, c, x, c.pages.place_repeated(h), h);
         }
-        c.body_bottom =
-            page_bottom_limit() - (report.page_footer.visible ? report.page_footer.height : 0);
+        c.pages.reserve_footer(report.page_footer.visible ? report.page_footer.height : 0);
         for (int k = 0; k < group_count; ++k) {
             Group& g = *report.groups[static_cast<std::size_t>(k)];
             if (!(c.printed_headers >> k & 1) || !g.reprint_header) continue;
@@ -657,8 +648,7 @@ struct Paginator::Impl {
             if (!g.header.visible) continue;
             const CompiledBand& cb = compiled(g.header);
             const double h = band_height(cb, c);
-            emit_band(cb, c, x, c.y, h);
-            c.y += h;
+            emit_band(cb, c, x, c.pages.place_repeated(h), h);
         }
     }
 
@@ -669,8 +659,7 @@ struct Paginator::Impl {
             const double h = report.page_footer.height;
             emit_band(cb, c, report.page.margin_left, page_bottom_limit() - h, h);
         }
-        c.page_open = false;
-        c.has_content = false;
+        c.pages.close_page();
         if (page) {
             builder.reset();
             page = nullptr;
@@ -684,32 +673,30 @@ struct Paginator::Impl {
     // The height that a page opened now would leave for bands, below the page header and the
     // repeated headers of the groups before `level` that are printed.
     double fresh_capacity(const Cursor& c, int level) {
-        const PageSetup& ps = report.page;
         double used = report.page_header.visible ? band_height(compiled(report.page_header), c) : 0;
         for (int k = 0; k < level; ++k) {
             const Group& g = *report.groups[static_cast<std::size_t>(k)];
             if ((c.printed_headers >> k & 1) && g.reprint_header && g.header.visible)
                 used += band_height(compiled(g.header), c);
         }
-        const double footer = report.page_footer.visible ? report.page_footer.height : 0;
-        return page_bottom_limit() - footer - ps.margin_top - used;
+        return c.pages.fresh_capacity(used,
+                                      report.page_footer.visible ? report.page_footer.height : 0);
     }
 
-    // Places `band` for the current records at c.y, starting its child report if it has one.
+    // Places `band` for the current records where the page stands, starting its child report if
+    // it has one.
     Result place(Cursor& c, const CompiledBand& cb, double x, int child_body, const PageSink& sink,
                  bool accumulate_main) {
-        if (!c.page_open) open_page(c, sink);
+        if (!c.pages.page_open()) open_page(c, sink);
         fire(*cb.band);
         if (!cb.band->visible) return Result::Placed;
         SubReport* sub = child_body < 0 ? visible_sub(cb) : nullptr;
         const double h = sub ? sub->frame.top : band_height(cb, c);
-        if (c.has_content && c.y + h > c.body_bottom + kEpsilon) return Result::NeedPage;
+        if (!c.pages.fits(h)) return Result::NeedPage;
         if (accumulate_main) accumulate(c, main_total_slots);
         if (child_body >= 0)
             accumulate(c, children[static_cast<std::size_t>(child_body)].total_slots);
-        emit_band(cb, c, x, c.y, h);
-        c.y += h;
-        c.has_content = true;
+        emit_band(cb, c, x, c.pages.place(h), h);
         if (sub) {
             for (std::size_t i = 0; i < children.size(); ++i)
                 if (children[i].sub == sub) c.child = static_cast<int>(i);
@@ -833,7 +820,7 @@ struct Paginator::Impl {
                     case Stage::NewPage: {
                         c.row = i;
                         move_main(c);
-                        if (i > 0 && c.page_open && c.has_content) {
+                        if (i > 0 && c.pages.page_open() && c.pages.has_content()) {
                             for (int k = c.break_level; k < group_count; ++k)
                                 if (group(k).new_page) return Result::NeedPage;
                         }
@@ -853,13 +840,12 @@ struct Paginator::Impl {
                         c.row = i;
                         move_main(c);
                         Group& g = group(c.level);
-                        if (!c.page_open) open_page(c, sink);
-                        if (g.keep_together && c.has_content) {
+                        if (!c.pages.page_open()) open_page(c, sink);
+                        if (g.keep_together && c.pages.has_content()) {
                             const double fresh = fresh_capacity(c, c.level);
                             const double h = group_height(c.level, i, fresh, c);
                             move_main(c);
-                            if (h != kInfinite && c.y + h > c.body_bottom + kEpsilon)
-                                return Result::NeedPage;
+                            if (c.pages.breaks_before_kept(h)) return Result::NeedPage;
                         }
                         const Result r = place(c, compiled(g.header), x, -1, sink, false);
                         if (r == Result::Placed) {
@@ -916,12 +902,11 @@ struct Paginator::Impl {
         move_main(c);
         switch (c.child_stage) {
             case ChildStage::Start: {
-                if (!c.page_open) open_page(c, sink);
-                if (body.sub->keep_together && c.has_content) {
+                if (!c.pages.page_open()) open_page(c, sink);
+                if (body.sub->keep_together && c.pages.has_content()) {
                     const double fresh = fresh_capacity(c, group_count);
                     const double h = child_height(c.child, fresh, c);
-                    if (h != kInfinite && c.y + h > c.body_bottom + kEpsilon)
-                        return Result::NeedPage;
+                    if (c.pages.breaks_before_kept(h)) return Result::NeedPage;
                 }
                 for (int s : body.total_slots) c.totals[static_cast<std::size_t>(s)] = 0;
                 c.child_stage = ChildStage::Title;
@@ -960,8 +945,8 @@ struct Paginator::Impl {
     bool drive(Cursor& c, int budget, const PageSink& sink, bool stop_at_close) {
         for (; budget > 0; --budget) {
             if (c.phase == Phase::Done && c.child_stage == ChildStage::None) {
-                if (!c.page_open && c.page_number == 0) open_page(c, sink);
-                if (c.page_open) close_page(c, sink);
+                if (!c.pages.page_open() && c.pages.page_number() == 0) open_page(c, sink);
+                if (c.pages.page_open()) close_page(c, sink);
                 return true;
             }
             const Result r =
@@ -991,6 +976,7 @@ void Paginator::start() {
     m.builder.reset();
     m.current_page.reset();
     m.live = Cursor{};
+    m.live.pages = PageBreaker(m.report.page.margin_top, m.page_bottom_limit());
     m.live.totals.assign(m.total_slots.size(), 0.0);
     if (m.report.before_generate) m.report.before_generate(m.report);
     m.checkpoints.push_back(m.live);
@@ -1000,7 +986,8 @@ void Paginator::start() {
 bool Paginator::advance(int max_bands, const PageSink& sink) {
     Impl& m = *impl_;
     if (!m.started) throw std::logic_error("Paginator::advance before start()");
-    if (m.live.phase == Phase::Done && !m.live.page_open && m.live.page_number > 0) return true;
+    if (m.live.phase == Phase::Done && !m.live.pages.page_open() && m.live.pages.page_number() > 0)
+        return true;
     try {
         return m.drive(m.live, max_bands, sink, false);
     } catch (...) {
@@ -1020,13 +1007,15 @@ void Paginator::run(const PageSink& sink) {
 
 bool Paginator::finished() const {
     const Impl& m = *impl_;
-    return m.started && m.live.phase == Phase::Done && !m.live.page_open && m.live.page_number > 0;
+    return m.started && m.live.phase == Phase::Done && !m.live.pages.page_open() &&
+           m.live.pages.page_number() > 0;
 }
 
 int Paginator::completed_pages() const {
     const Impl& m = *impl_;
     if (!m.started && !m.failed) return 0;
-    return finished() ? m.live.page_number : m.live.page_number - (m.live.page_open ? 1 : 0);
+    const PageBreaker& p = m.live.pages;
+    return finished() ? p.page_number() : p.page_number() - (p.page_open() ? 1 : 0);
 }
 
 Page Paginator::render_page(int index) {
