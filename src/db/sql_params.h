@@ -1,7 +1,7 @@
 #pragma once
-// Finds the named parameters of an SQL text: a colon followed by letters, digits, '_', '$'
-// or '#' (":NAME", ":1"). Colons inside string literals ('...'), quoted identifiers ("..."),
-// line comments (-- ...) and block comments (/* ... */) are not parameters, nor is "::" or
+// Private to db: finds the named parameters of an SQL text: a colon followed by letters, digits,
+// '_', '$' or '#' (":NAME", ":1"). Colons inside string literals ('...'), quoted identifiers
+// ("..."), line comments (-- ...) and block comments (/* ... */) are not parameters, nor is "::" or
 // the assignment ":=".
 
 #include <string>

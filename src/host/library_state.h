@@ -1,6 +1,6 @@
 #pragma once
-// The library's load and release, and its entry points' work, callable from C++ (the exported C
-// functions in library.cpp wrap these and turn errors into the last error).
+// Private to host: the library's load and release, and its entry points' work, callable from C++
+// (the exported C functions in library.cpp wrap these and turn errors into the last error).
 
 namespace shipmap::host {
 

@@ -1,7 +1,7 @@
 #pragma once
-// Where bands go down a page, and when a new page must start. The paginator measures each band
-// (after its event ran) and asks the breaker; the breaker knows only heights, in millimetres from
-// the paper's top, and the rules:
+// Private to reportengine: where bands go down a page, and when a new page must start. The
+// paginator measures each band (after its event ran) and asks the breaker; the breaker knows only
+// heights, in millimetres from the paper's top, and the rules:
 //
 // - a page opens with the bands every page repeats at its top (the page header, the headers of
 //   groups printed again), placed without a check, and keeps room for its footer at the bottom;

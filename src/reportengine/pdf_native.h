@@ -1,5 +1,5 @@
 #pragma once
-// Private to the engine: a PDF writer that turns the page model straight into PDF objects. Text
+// Private to reportengine: a PDF writer that turns the page model straight into PDF objects. Text
 // becomes glyph runs of the font files that fontconfig finds for the families (TrueType), embedded
 // at the end as subsets made by HarfBuzz with their glyph numbers kept, so each page's content is
 // written and forgotten soon after the page is done (at most nine pages wait for compression). Text

@@ -1,7 +1,7 @@
 #pragma once
-// The one source of text measurements for layout: a fixed 1200-dpi device with unhinted fonts, so
-// the widths do not depend on the screen and every device breaks lines and pages identically.
-// Needs a QGuiApplication. UI thread only.
+// Private to reportengine: the one source of text measurements for layout: a fixed 1200-dpi device
+// with unhinted fonts, so the widths do not depend on the screen and every device breaks lines and
+// pages identically. Needs a QGuiApplication. UI thread only.
 
 #include <QFont>
 #include <QString>
