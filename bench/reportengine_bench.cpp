@@ -60,13 +60,13 @@ class SyntheticRows : public Pipeline {
                                "P_DATA_ABATE",
                                "RASTREABILIDADE"};
         const FieldType types[] = {
-            FieldType::String,   FieldType::Double,  FieldType::String, FieldType::String,
-            FieldType::DateTime, FieldType::Double,  FieldType::String, FieldType::Double,
-            FieldType::String,   FieldType::Integer, FieldType::String, FieldType::String,
-            FieldType::Integer,  FieldType::Double,  FieldType::String, FieldType::String,
-            FieldType::String,   FieldType::Double,  FieldType::String, FieldType::Double,
-            FieldType::String,   FieldType::String,  FieldType::String, FieldType::Double,
-            FieldType::DateTime, FieldType::String};
+            FieldType::Text,     FieldType::Float, FieldType::Text, FieldType::Text,
+            FieldType::DateTime, FieldType::Float, FieldType::Text, FieldType::Float,
+            FieldType::Text,     FieldType::Int64, FieldType::Text, FieldType::Text,
+            FieldType::Int64,    FieldType::Float, FieldType::Text, FieldType::Text,
+            FieldType::Text,     FieldType::Float, FieldType::Text, FieldType::Float,
+            FieldType::Text,     FieldType::Text,  FieldType::Text, FieldType::Float,
+            FieldType::DateTime, FieldType::Text};
         for (int i = 0; i < 26; ++i) fields_.push_back({names[i], types[i]});
     }
     int field_count() const override { return 26; }
@@ -168,9 +168,9 @@ class SyntheticRows : public Pipeline {
 class Legend : public MemoryPipeline {
   public:
     Legend()
-        : MemoryPipeline({{"DESCRICAO_DESTINO", FieldType::String},
-                          {"QUANTIDADE", FieldType::Double},
-                          {"PESO", FieldType::Double}}) {
+        : MemoryPipeline({{"DESCRICAO_DESTINO", FieldType::Text},
+                          {"QUANTIDADE", FieldType::Float},
+                          {"PESO", FieldType::Float}}) {
         for (int i = 0; i < 6; ++i)
             add_row(
                 {Value{"Destino " + std::to_string(i)}, Value{double(i * 10)}, Value{i * 123.5}});

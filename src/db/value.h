@@ -7,22 +7,13 @@
 #include <variant>
 
 #include "core/datetime.h"
+#include "core/field_type.h"
 
 namespace shipmap::db {
 
 using core::DateTime;
 
-enum class FieldType {
-    Unknown,  // not yet known (a parameter nothing was bound to)
-    Text,     // size = maximum length in bytes, 0 when unbounded
-    Float,    // double
-    Int8,
-    Int16,
-    Int32,
-    Int64,
-    DateTime,  // days since 1899-12-30 with the time as the fraction
-    Blob,
-};
+using FieldType = core::FieldType;
 
 std::string_view field_type_name(FieldType type);
 

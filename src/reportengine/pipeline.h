@@ -14,7 +14,7 @@ namespace shipmap::reportengine {
 
 struct Field {
     std::string name;
-    FieldType type = FieldType::String;
+    FieldType type = FieldType::Text;
 };
 
 class Pipeline {

@@ -6,10 +6,12 @@
 #include <variant>
 
 #include "core/datetime.h"
+#include "core/field_type.h"
 
 namespace shipmap::reportengine {
 
-enum class FieldType { String, Integer, Double, DateTime, Boolean };
+// Field types are the data layer's (core/field_type.h).
+using FieldType = core::FieldType;
 
 // std::monostate is a missing value (SQL NULL). Strings are UTF-8.
 using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, core::DateTime>;

@@ -2,46 +2,17 @@
 
 namespace shipmap::reports {
 
-namespace {
-
-reportengine::FieldType engine_type(db::FieldType t) {
-    switch (t) {
-        case db::FieldType::Int8:
-        case db::FieldType::Int16:
-        case db::FieldType::Int32:
-        case db::FieldType::Int64:
-            return reportengine::FieldType::Integer;
-        case db::FieldType::Float:
-            return reportengine::FieldType::Double;
-        case db::FieldType::DateTime:
-            return reportengine::FieldType::DateTime;
-        default:
-            return reportengine::FieldType::String;
-    }
-}
-
-}  // namespace
-
-namespace {
-
-reportengine::Value convert(const db::Value& value, reportengine::FieldType type) {
+reportengine::Value to_report_value(const db::Value& value, db::FieldType type) {
     if (value.is_null()) return std::monostate{};
+    if (core::is_integer(type)) return value.as_int();
     switch (type) {
-        case reportengine::FieldType::Integer:
-            return value.as_int();
-        case reportengine::FieldType::Double:
+        case core::FieldType::Float:
             return value.as_float();
-        case reportengine::FieldType::DateTime:
+        case core::FieldType::DateTime:
             return value.as_datetime();
         default:
             return value.is_blob() ? value.as_blob().data : value.as_text();
     }
-}
-
-}  // namespace
-
-reportengine::Value to_report_value(const db::Value& value, db::FieldType type) {
-    return convert(value, engine_type(type));
 }
 
 MemTablePipeline::MemTablePipeline(db::MemTable& table) : table_(&table) {}
@@ -61,7 +32,7 @@ const std::vector<reportengine::Field>& MemTablePipeline::fields() const {
         } else {
             fields_.clear();
             for (int i = 0; i < table_->field_count(); ++i)
-                fields_.push_back({table_->field(i).name, engine_type(table_->field(i).spec.type)});
+                fields_.push_back({table_->field(i).name, table_->field(i).spec.type});
         }
         fields_generation_ = table_->generation();
     }
@@ -91,7 +62,7 @@ reportengine::Value MemTablePipeline::value(int field) const {
     const int c = column(field);
     if (c < 0 || table_->record_count() == 0) return std::monostate{};
     if (!declared_) return to_report_value(table_->value(c), table_->field(c).spec.type);
-    return convert(table_->value(c), fields_[static_cast<std::size_t>(field)].type);
+    return to_report_value(table_->value(c), fields_[static_cast<std::size_t>(field)].type);
 }
 
 }  // namespace shipmap::reports

@@ -31,9 +31,9 @@ struct Generated {
 std::unique_ptr<MemoryPipeline> main_table() {
     std::vector<Field> fields;
     for (int k = 0; k < kMaxGroups; ++k)
-        fields.push_back({"K" + std::to_string(k), FieldType::String});
-    fields.push_back({"ID", FieldType::Integer});
-    fields.push_back({"V", FieldType::Double});
+        fields.push_back({"K" + std::to_string(k), FieldType::Text});
+    fields.push_back({"ID", FieldType::Int64});
+    fields.push_back({"V", FieldType::Float});
     return std::make_unique<MemoryPipeline>(fields);
 }
 
@@ -119,7 +119,7 @@ Generated generate(unsigned seed) {
     g.child = chance(0.6);
     if (g.child) {
         g.child_data =
-            std::make_unique<MemoryPipeline>(std::vector<Field>{{"C", FieldType::Double}});
+            std::make_unique<MemoryPipeline>(std::vector<Field>{{"C", FieldType::Float}});
         const int child_rows = count(0, 70);
         for (int r = 0; r < child_rows; ++r) g.child_data->add_row({Value{double(r)}});
         auto& sub = rep.summary.add<SubReport>();

@@ -30,7 +30,7 @@ std::string outline(const std::vector<Page>& pages) {
 
 struct Fixture {
     MemoryPipeline rows{
-        {{"K", FieldType::String}, {"WHEN", FieldType::DateTime}, {"V", FieldType::Double}}};
+        {{"K", FieldType::Text}, {"WHEN", FieldType::DateTime}, {"V", FieldType::Float}}};
     Report report;
     Fixture(double header, double detail, double footer) {
         report.pipeline = &rows;
@@ -123,7 +123,7 @@ TEST(Pagination, KeptTogetherGroupMovesWholeOnlyWhenItFitsOnAPage) {
 }
 
 struct ChildFixture : Fixture {
-    MemoryPipeline legend{{{"N", FieldType::Double}}};
+    MemoryPipeline legend{{{"N", FieldType::Float}}};
     SubReport* sub = nullptr;
     ChildFixture(int main_rows, int legend_rows, bool keep) : Fixture(20, 5, 10) {
         for (int i = 0; i < main_rows; ++i) add("a", kDay, Value{1.0});
@@ -197,7 +197,7 @@ TEST(Pagination, EventsRunWhereTheirBandsPrintAndSeeTheCurrentRecord) {
 }
 
 TEST(Pagination, WordWrappedTextGrowsItsBandAndRulesFollow) {
-    MemoryPipeline notes{{{"NOTE", FieldType::String}}};
+    MemoryPipeline notes{{{"NOTE", FieldType::Text}}};
     notes.add_row({Value{std::string("short")}});
     notes.add_row({Value{
         std::string("a much longer note that needs several lines in a narrow column of text")}});

@@ -12,11 +12,11 @@
 namespace shipmap::reportengine::testing {
 
 struct SampleReport {
-    MemoryPipeline orders{{{"CUSTOMER", FieldType::String},
-                           {"ITEM", FieldType::Integer},
-                           {"PRODUCT", FieldType::String},
-                           {"WEIGHT", FieldType::Double}}};
-    MemoryPipeline legend{{{"KIND", FieldType::String}, {"PIECES", FieldType::Double}}};
+    MemoryPipeline orders{{{"CUSTOMER", FieldType::Text},
+                           {"ITEM", FieldType::Int64},
+                           {"PRODUCT", FieldType::Text},
+                           {"WEIGHT", FieldType::Float}}};
+    MemoryPipeline legend{{{"KIND", FieldType::Text}, {"PIECES", FieldType::Float}}};
     Report report;
     Label* title = nullptr;
     Image* logo = nullptr;

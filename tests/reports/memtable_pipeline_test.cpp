@@ -32,10 +32,11 @@ class MemTablePipelineTest : public ::testing::Test {
 TEST_F(MemTablePipelineTest, FieldsRowsAndValuesAsTheEngineSeesThem) {
     MemTablePipeline p(table);
     ASSERT_EQ(p.field_count(), 4);
-    EXPECT_EQ(p.field(0).type, reportengine::FieldType::String);
-    EXPECT_EQ(p.field(1).type, reportengine::FieldType::Integer);
-    EXPECT_EQ(p.field(2).type, reportengine::FieldType::Double);
-    EXPECT_EQ(p.field(3).type, reportengine::FieldType::DateTime);
+    // The engine sees the table's own field types: one vocabulary for both.
+    EXPECT_EQ(p.field(0).type, core::FieldType::Text);
+    EXPECT_EQ(p.field(1).type, core::FieldType::Int32);
+    EXPECT_EQ(p.field(2).type, core::FieldType::Float);
+    EXPECT_EQ(p.field(3).type, core::FieldType::DateTime);
     EXPECT_EQ(p.field_index("peso"), 2);
     EXPECT_EQ(p.row_count(), 3);
 

@@ -618,10 +618,10 @@ std::vector<re::Field> engine_fields(const std::vector<FieldSpec>& fields) {
     std::vector<re::Field> out;
     for (const FieldSpec& f : fields) {
         const std::string type = f.type;
-        out.push_back({f.name, type == "double"      ? re::FieldType::Double
-                               : type == "integer"   ? re::FieldType::Integer
+        out.push_back({f.name, type == "double"      ? re::FieldType::Float
+                               : type == "integer"   ? re::FieldType::Int64
                                : type == "date-time" ? re::FieldType::DateTime
-                                                     : re::FieldType::String});
+                                                     : re::FieldType::Text});
     }
     return out;
 }
