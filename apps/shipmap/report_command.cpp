@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "options.h"
 #include "plantdb/plant_driver.h"
+#include "reportengine/fonts.h"
 #include "reportengine/output_file.h"
 #include "reports/shipping_quarters/batch.h"
 #include "session/U_Global_Library.h"
@@ -64,6 +65,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
     QGuiApplication app(argc, argv);
     int status = 1;
     try {
+        reportengine::require_report_fonts();
         core::load_locale_format_settings();
         core::format_settings().short_date_format = "dd/mm/yyyy";
         Session session(o, password());

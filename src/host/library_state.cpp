@@ -11,12 +11,14 @@
 #include "db/error.h"
 #include "host/settings_text.h"
 #include "plantdb/plant_driver.h"
+#include "reportengine/fonts.h"
 #include "reports/shipping_quarters/launch.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/U_Global_Library.h"
 #include "session/connection_setup.h"
 #include "ui/application.h"
+#include "ui/messages.h"
 
 extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso_handle);
 
@@ -122,6 +124,13 @@ void LibExit() {
 
 void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
     global_library();
+    // The report's fonts first: a screen whose print would come out in another family is no use.
+    try {
+        reportengine::require_report_fonts();
+    } catch (const std::exception& e) {
+        if (!ui::Application::display_missing()) ui::ShowError(QString::fromUtf8(e.what()));
+        throw;
+    }
     if (ui::Application::display_missing())
         throw std::runtime_error(
             "Nenhum display gráfico disponível (DISPLAY ou QT_QPA_PLATFORM): a tela do relatório "

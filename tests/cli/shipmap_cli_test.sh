@@ -188,6 +188,27 @@ check "report with neither a display nor a platform named" test $? -eq 0
 # The command line builds no window: it links neither Qt Widgets nor Qt Print Support.
 check "shipmap links no widgets" bash -c "! ldd '$SHIPMAP' | grep -qE 'Qt6(Widgets|PrintSupport)'"
 
+# Without the report's fonts the run stops and names the package to install, writing nothing:
+# with no font at all, and with another family only (DejaVu, where the machine has it).
+mkdir -p "$WORK/fc-cache"
+font_config() {  # font_config NAME [FONT FOLDER]
+  { printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>'
+    [ -n "${2:-}" ] && printf '<dir>%s</dir>' "$2"
+    printf '<cachedir>%s</cachedir></fontconfig>\n' "$WORK/fc-cache"; } > "$WORK/$1.conf"
+}
+font_config no-fonts
+configs=(no-fonts)
+if [ -d /usr/share/fonts/truetype/dejavu ]; then
+  font_config other-family /usr/share/fonts/truetype/dejavu
+  configs+=(other-family)
+fi
+for config in "${configs[@]}"; do
+  FONTCONFIG_FILE="$WORK/$config.conf" "${R[@]}" "${OK[@]}" --out "$WORK/nofonts.pdf" > /dev/null 2> "$WORK/err.txt"
+  check "$config: the report fails" test $? -eq 1
+  check "$config: the message names the package" grep -q 'fonts-liberation2' "$WORK/err.txt"
+  check "$config: nothing is written" test ! -e "$WORK/nofonts.pdf"
+done
+
 # A sample password the hashing cannot take is explained.
 SHIPMAP_PASSWORD=$(printf 'x%.0s' $(seq 1 600)) "$SHIPMAP" sample-db "$WORK/longpw.db" > /dev/null 2> "$WORK/err.txt"
 check "a 600-byte sample password fails" test $? -eq 1

@@ -51,4 +51,12 @@ DISPLAY=:97 QT_QPA_PLATFORM=xcb "${H[@]}" --user DEMO > /dev/null 2> "$WORK/err.
 check "no display: the screen fails cleanly" test $? -eq 1
 check "no display: the screen says why" grep -q 'display' "$WORK/err.txt"
 
+# Without the report's fonts the screen does not open, and says which package to install.
+mkdir -p "$WORK/no-fonts"
+printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' \
+  "$WORK/no-fonts" > "$WORK/no-fonts.conf"
+FONTCONFIG_FILE="$WORK/no-fonts.conf" DISPLAY=:97 QT_QPA_PLATFORM=xcb "${H[@]}" --user DEMO > /dev/null 2> "$WORK/err.txt"
+check "without the fonts the screen fails" test $? -eq 1
+check "without the fonts the screen names the package" grep -q 'fonts-liberation2' "$WORK/err.txt"
+
 checks_done

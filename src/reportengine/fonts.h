@@ -1,0 +1,12 @@
+#pragma once
+// The fonts the reports print with are a requirement, not a hope: without them fontconfig would
+// silently hand over another family with other widths, and texts would run into each other.
+
+namespace shipmap::reportengine {
+
+// Checks, once per process, that the family the layouts name ("Arial") is installed as itself or
+// as its metric-compatible stand-in Liberation Sans, in every style the layouts use (regular,
+// bold, italic). Throws std::runtime_error naming the Debian package to install otherwise.
+void require_report_fonts();
+
+}  // namespace shipmap::reportengine
