@@ -66,8 +66,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
     int status = 1;
     try {
         reportengine::require_report_fonts();
-        core::load_locale_format_settings();
-        core::format_settings().short_date_format = "dd/mm/yyyy";
+        core::load_report_format_settings();
         Session session(o, password());
         // A report written to our own standard output must not get the summary line in its bytes.
         const bool out_is_stdout =

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "core/text.h"
 
@@ -25,15 +26,27 @@ std::string read_config_value(const std::string& file, std::string_view key) {
     return {};
 }
 
+std::string config_file() {
+    std::string file = env("SHIPMAP_CONFIG");
+    return file.empty() ? "/etc/shipmap/shipmap.conf" : file;
+}
+
 }  // namespace
 
 std::string role_password_setting() {
     // One rule for both sources: blanks around the value are not part of it.
     if (std::string v = trim(env("SHIPMAP_ROLE_PASSWORD")); !v.empty()) return v;
-    std::string file = env("SHIPMAP_CONFIG");
-    if (file.empty()) file = "/etc/shipmap/shipmap.conf";
-    if (std::string v = read_config_value(file, "role_password"); !v.empty()) return v;
+    if (std::string v = read_config_value(config_file(), "role_password"); !v.empty()) return v;
     return std::string(kDemoRolePassword);
+}
+
+NumberSeparators number_format_setting() {
+    const std::string file = config_file();
+    const std::string v = read_config_value(file, "number_format");
+    if (v.empty() || v == "1.234,5") return {',', '.'};
+    if (v == "1,234.5") return {'.', ','};
+    throw std::runtime_error("a configuração number_format de " + file +
+                             " aceita 1.234,5 ou 1,234.5, não \"" + for_message(v) + "\"");
 }
 
 }  // namespace shipmap::core

@@ -18,4 +18,15 @@ std::string role_password_setting();
 
 inline constexpr std::string_view kDemoRolePassword = "SHIPMAPDEMOROLE2026";
 
+// The separators numbers print and read with: the line "number_format=VALUE" of the same file,
+// VALUE a number written as the plant wants it printed, "1.234,5" (a decimal comma and full-stop
+// thousands) or "1,234.5"; without the setting, the Brazilian "1.234,5". Never the process's
+// locale, so one plant prints the same figures on every workstation. Any other value throws
+// std::runtime_error naming the file and the setting.
+struct NumberSeparators {
+    char decimal = ',';
+    char thousands = '.';
+};
+NumberSeparators number_format_setting();
+
 }  // namespace shipmap::core

@@ -1,11 +1,11 @@
 #include "core/format_settings.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 
 #include "core/datetime.h"
+#include "core/deployment.h"
 
 namespace shipmap::core {
 
@@ -14,17 +14,12 @@ FormatSettings& format_settings() {
     return settings;
 }
 
-void load_locale_format_settings() {
-    const std::lconv* lc = std::localeconv();
+void load_report_format_settings() {
+    const NumberSeparators n = number_format_setting();
     FormatSettings& s = format_settings();
-    // A separator is one ASCII character here; a locale whose separator is longer (a narrow
-    // no-break space in UTF-8, say) keeps the other of '.' and ','.
-    const auto single = [](const char* text) { return text && text[0] && !text[1] && text[0] > 0; };
-    if (lc && single(lc->decimal_point)) s.decimal_separator = lc->decimal_point[0];
-    if (lc && single(lc->thousands_sep) && lc->thousands_sep[0] != s.decimal_separator)
-        s.thousands_separator = lc->thousands_sep[0];
-    else
-        s.thousands_separator = s.decimal_separator == ',' ? '.' : ',';
+    s.decimal_separator = n.decimal;
+    s.thousands_separator = n.thousands;
+    s.short_date_format = "dd/mm/yyyy";
 }
 
 std::string date_to_text(DateTime value) {

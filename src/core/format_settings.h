@@ -2,9 +2,10 @@
 // The process-wide format settings every module formats numbers and dates with: decimal and
 // thousands separators, the short date pattern and the date and time separators.
 //
-// They start from the workstation's locale (the C library's LC_NUMERIC, read by
-// load_locale_format_settings()), except the short date pattern, which the library sets to
-// "dd/mm/yyyy" when it loads. Read and change them on the user-interface thread only.
+// The library and the command line set them when they start (load_report_format_settings()):
+// the plant's number format from the deployment configuration (Brazilian by default), never the
+// workstation's locale, and the short date pattern "dd/mm/yyyy". Read and change them on the
+// user-interface thread only.
 
 #include <string>
 
@@ -33,8 +34,9 @@ std::string float_to_text(double value);
 // The process's settings (one instance for the whole process).
 FormatSettings& format_settings();
 
-// Takes the separators of the current C locale (LC_NUMERIC); a locale without a thousands
-// separator keeps the other of '.' and ',' from the decimal separator.
-void load_locale_format_settings();
+// The settings every report prints with: the separators of core::number_format_setting() and
+// the short date pattern "dd/mm/yyyy". Throws std::runtime_error for a number format the
+// configuration gets wrong.
+void load_report_format_settings();
 
 }  // namespace shipmap::core

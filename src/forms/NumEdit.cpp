@@ -142,6 +142,8 @@ bool TNumEdit::ToggleSign(char16_t& key) {
 }
 
 void TNumEdit::GoToDecimals(char16_t& key) {
+    // A separator typed over part of the text replaces that part first, as any typed key does.
+    if (hasSelectedText() && !AllSelected()) del();
     const QString t = text();
     const qsizetype at = t.indexOf(decimal_separator());
     if (at >= 0 && !AllSelected()) {

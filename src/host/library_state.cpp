@@ -51,8 +51,7 @@ void InicializaBiblioteca() {
     search::F_PesquisaGlobal7 = new search::TF_PesquisaGlobal7(ui::Application::owner());
     search::F_PesquisaGlobal7Report =
         new search::TF_PesquisaGlobal7Report(ui::Application::owner());
-    core::load_locale_format_settings();
-    core::format_settings().short_date_format = "dd/mm/yyyy";
+    core::load_report_format_settings();
 }
 
 namespace {

@@ -61,6 +61,7 @@ TEST_F(NumEditTest, TypingFollowsTheBoxRules) {
         const char* expected;
         int expected_caret;  // -1: not checked
         int beeps;
+        int select_back = 0;  // characters selected leftwards from the caret first (Shift+Left)
     } cases[] = {
         {"a decimal replaces the last one", 2, "12,34", 4, Qt::Key_5, '5', "12,35", 5, 0},
         {"no room at the end", 2, "12,34", 5, Qt::Key_5, '5', "12,34", 5, 1},
@@ -81,10 +82,18 @@ TEST_F(NumEditTest, TypingFollowsTheBoxRules) {
         {"nothing before the minus sign of minus zero", 2, "-0", 0, Qt::Key_8, '8', "-0", 0, 1},
         {"a letter is refused", 2, "12", 2, Qt::Key_A, 'a', "12", 2, 1},
         {"a digit is typed", 2, "12", 1, Qt::Key_7, '7', "172", 2, 0},
+        {"a digit typed over a selected minus sign replaces it", 2, "-1", 1, Qt::Key_5, '5', "51",
+         1, 0, 1},
+        {"the separator typed over a selected minus sign replaces it", 1, "-1", 1, Qt::Key_Comma,
+         ',', ",1", 1, 0, 1},
+        {"the separator typed over selected digits replaces them", 1, "1234", 3, Qt::Key_Comma, ',',
+         "1,4", 2, 0, 2},
     };
     for (const Case& c : cases) {
         edit->SetDecimals(static_cast<std::uint8_t>(c.decimals));
         prepare(c.text, c.caret);
+        for (int k = 0; k < c.select_back; ++k)
+            QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
         const int beeps = ui::beep_count();
         QTest::keyClick(edit, c.key, Qt::NoModifier);
         EXPECT_EQ(edit->text(), QString(c.expected)) << c.name;
