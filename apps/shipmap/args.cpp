@@ -4,6 +4,20 @@
 
 namespace shipmap::cli {
 
+Args split_option_values(const Args& args) {
+    Args out;
+    for (const std::string& a : args) {
+        const auto eq = a.find('=');
+        if (a.rfind("--", 0) == 0 && eq != std::string::npos && eq > 2) {
+            out.push_back(a.substr(0, eq));
+            out.push_back(a.substr(eq + 1));
+        } else {
+            out.push_back(a);
+        }
+    }
+    return out;
+}
+
 const std::string& option_value(const Args& args, std::size_t& i) {
     if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " precisa de um valor");
     return args[++i];

@@ -26,6 +26,9 @@ int report(const Args& args, std::ostream& out, std::ostream& err);
 // The password from SHIPMAP_PASSWORD, else asked on the terminal without echo.
 std::string password();
 
+// The arguments with every "--name=value" split into "--name" and "value" (at the first '=').
+Args split_option_values(const Args& args);
+
 // The value that follows the option args[i]; moves i onto it. Throws std::invalid_argument
 // ("OPTION precisa de um valor") when there is none.
 const std::string& option_value(const Args& args, std::size_t& i);

@@ -12,25 +12,41 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "commands.h"
 
 namespace {
 
-const char* const kUsage =
-    "uso:\n"
+const char* const kSampleDbUsage =
     "  shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--force]\n"
-    "      grava um banco de dados de fábrica de exemplo\n"
+    "      grava um banco de dados de fábrica de exemplo\n";
+const char* const kSqlUsage =
     "  shipmap sql --db FILE --user USER [--company N] [--set NAME=VALUE]... [--explain] "
     "[SQLFILE]\n"
     "      executa uma instrução SQL Oracle (de SQLFILE ou da entrada padrão) como a biblioteca a\n"
-    "      executaria e imprime as linhas em CSV; a senha vem de SHIPMAP_PASSWORD ou do terminal\n"
+    "      executaria e imprime as linhas em CSV; a senha vem de SHIPMAP_PASSWORD ou do terminal\n";
+const char* const kReportUsage =
     "  shipmap report --db FILE --user USER [--company N] --line N\n"
     "                 (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]\n"
     "                 [--qualification N] [--packing-list N] [--view product|invoice]\n"
-    "                 --out FILE [--text] [--print-time \"YYYY-MM-DD HH:MM:SS\"]\n"
+    "                 --out FILE|- [--text] [--print-time \"YYYY-MM-DD HH:MM:SS\"]\n"
     "      grava o mapeamento de expedição de uma linha de produção em PDF (com --text, o texto\n"
-    "      das páginas) sem abrir janela; a senha vem de SHIPMAP_PASSWORD ou do terminal\n";
+    "      das páginas) sem abrir janela, em FILE ou, com --out -, na saída padrão; a senha vem\n"
+    "      de SHIPMAP_PASSWORD ou do terminal\n";
+const char* const kOptionsNote =
+    "as opções aceitam também a forma --opção=valor; --help depois de um comando mostra o uso\n"
+    "dele; shipmap --version mostra a versão\n";
+
+std::string usage() {
+    return std::string("uso:\n") + kSampleDbUsage + kSqlUsage + kReportUsage + kOptionsNote;
+}
+
+bool asks_help(const shipmap::cli::Args& args) {
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") return true;
+    return false;
+}
 
 }  // namespace
 
@@ -38,19 +54,30 @@ namespace {
 
 int run(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << kUsage;
+        std::cerr << usage();
         return 2;
     }
     const std::string command = argv[1];
-    shipmap::cli::Args args(argv + 2, argv + argc);
+    const shipmap::cli::Args args = shipmap::cli::split_option_values({argv + 2, argv + argc});
+    if (command == "--version" || command == "version") {
+        std::cout << "shipmap " << SHIPMAP_VERSION << "\n";
+        return 0;
+    }
+    for (const auto& [name, text] :
+         {std::pair{"sample-db", kSampleDbUsage}, std::pair{"sql", kSqlUsage},
+          std::pair{"report", kReportUsage}})
+        if (command == name && asks_help(args)) {
+            std::cout << "uso:\n" << text;
+            return 0;
+        }
     if (command == "sample-db") return shipmap::cli::sample_db(args, std::cout, std::cerr);
     if (command == "sql") return shipmap::cli::sql(args, std::cin, std::cout, std::cerr);
     if (command == "report") return shipmap::cli::report(args, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
-        std::cout << kUsage;
+        std::cout << usage();
         return 0;
     }
-    std::cerr << "shipmap: comando desconhecido \"" << command << "\"\n" << kUsage;
+    std::cerr << "shipmap: comando desconhecido \"" << command << "\"\n" << usage();
     return 2;
 }
 

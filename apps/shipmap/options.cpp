@@ -131,9 +131,11 @@ ReportOptions parse_report_options(const Args& args) {
                 r.view = sq::View::Invoice;
             else
                 throw std::invalid_argument("--view aceita product ou invoice, não \"" + v + "\"");
-        } else if (a == "--out")
-            r.out = QString::fromStdString(value());
-        else if (a == "--text")
+        } else if (a == "--out") {
+            const std::string& v = value();
+            // "-" is standard output, written in place as any device is.
+            r.out = v == "-" ? QStringLiteral("/dev/stdout") : QString::fromStdString(v);
+        } else if (a == "--text")
             r.text = true;
         else if (a == "--print-time") {
             const std::string& v = value();

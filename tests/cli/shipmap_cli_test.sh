@@ -209,6 +209,19 @@ for config in "${configs[@]}"; do
   check "$config: nothing is written" test ! -e "$WORK/nofonts.pdf"
 done
 
+# The command line's conventions: --help after a command, --version, --option=value, --out -.
+for command in sample-db sql report; do
+  out=$("$SHIPMAP" "$command" --help)
+  check "$command --help succeeds" test $? -eq 0
+  check "$command --help shows its usage" grep -q "shipmap $command" <<< "$out"
+done
+check "--version names the version" bash -c "'$SHIPMAP' --version | grep -qE '^shipmap [0-9]+\.[0-9]+'"
+"$SHIPMAP" report --db="$WORK/a.db" --user=DEMO --company=1 --line=1 --from=30/11/2026 --to=01/12/2026 \
+  --text --out=- > "$WORK/piped.txt" 2> "$WORK/err.txt"
+check "--option=value and --out - write the report to standard output" test $? -eq 0
+check "the report on standard output starts with its first page" bash -c "head -1 '$WORK/piped.txt' | grep -q '^page 1 '"
+check "the summary line goes to standard error then" grep -q '^gravado /dev/stdout' "$WORK/err.txt"
+
 # A sample password the hashing cannot take is explained.
 SHIPMAP_PASSWORD=$(printf 'x%.0s' $(seq 1 600)) "$SHIPMAP" sample-db "$WORK/longpw.db" > /dev/null 2> "$WORK/err.txt"
 check "a 600-byte sample password fails" test $? -eq 1
