@@ -1,6 +1,8 @@
 #include "core/deployment.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -15,8 +17,18 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// The value of `key` in the configuration file; empty when the file or the line is missing. A
+// file named by SHIPMAP_CONFIG must be there and readable: a plant that names one means it.
 std::string read_config_value(const std::string& file, std::string_view key) {
     std::ifstream in(file);
+    if (!in) {
+        const int cause = errno;
+        if (!env("SHIPMAP_CONFIG").empty())
+            throw std::runtime_error(
+                "o arquivo de configuração " + file +
+                " (SHIPMAP_CONFIG) não pode ser lido: " + std::strerror(cause));
+        return {};
+    }
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');

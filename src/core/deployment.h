@@ -11,6 +11,8 @@ namespace shipmap::core {
 //   2. else the line "role_password=VALUE" of the file named by SHIPMAP_CONFIG, or of
 //      /etc/shipmap/shipmap.conf when SHIPMAP_CONFIG is not set;
 //   3. else kDemoRolePassword, the role password of sample plants made without the variable.
+// A file named by SHIPMAP_CONFIG that cannot be read is an error (std::runtime_error naming the
+// file and why); the default file may be missing.
 // In both sources the blanks around the value are not part of the password (a value of blanks
 // only counts as not set).
 // Never log or show the value.

@@ -11,7 +11,8 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export SHIPMAP_ROLE_PASSWORD=NUMBERFORMATROLE
 export SHIPMAP_PASSWORD=number-format-password
-export SHIPMAP_CONFIG="$WORK/none.conf"
+export SHIPMAP_CONFIG="$WORK/empty.conf"
+: > "$SHIPMAP_CONFIG"
 source "$(dirname "$0")/../support/check.sh"
 
 "$SHIPMAP" sample-db "$WORK/plant.db" --days 3 --heads-per-day 40 > /dev/null

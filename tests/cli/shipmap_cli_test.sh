@@ -209,6 +209,11 @@ for config in "${configs[@]}"; do
   check "$config: nothing is written" test ! -e "$WORK/nofonts.pdf"
 done
 
+# A configuration file named by SHIPMAP_CONFIG must be there; the error says which and why.
+SHIPMAP_CONFIG="$WORK/missing.conf" "${R[@]}" "${OK[@]}" --out "$WORK/noconf.pdf" > /dev/null 2> "$WORK/err.txt"
+check "a missing SHIPMAP_CONFIG file fails the report" test $? -eq 1
+check "the message names the file" grep -q "$WORK/missing.conf (SHIPMAP_CONFIG) não pode ser lido" "$WORK/err.txt"
+
 # The command line's conventions: --help after a command, --version, --option=value, --out -.
 for command in sample-db sql report; do
   out=$("$SHIPMAP" "$command" --help)

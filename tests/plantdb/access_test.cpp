@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "core/deployment.h"
 #include "core/format_settings.h"
@@ -286,9 +287,20 @@ TEST(RolePasswordSetting, EnvironmentThenConfigFileThenDemoValue) {
     setenv("SHIPMAP_ROLE_PASSWORD", "FROMENV", 1);
     EXPECT_EQ(core::role_password_setting(), "FROMENV");
     unsetenv("SHIPMAP_ROLE_PASSWORD");
+    // A file that SHIPMAP_CONFIG names must be there: the error names it and why.
     setenv("SHIPMAP_CONFIG", (config + ".missing").c_str(), 1);
-    EXPECT_EQ(core::role_password_setting(), core::kDemoRolePassword);
+    try {
+        core::role_password_setting();
+        ADD_FAILURE() << "a missing configuration file was taken for none";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(config + ".missing"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    }
+    // Without SHIPMAP_CONFIG nor the variable: the default file or, without it, the demo value.
     unsetenv("SHIPMAP_CONFIG");
+    if (!std::ifstream("/etc/shipmap/shipmap.conf")) {
+        EXPECT_EQ(core::role_password_setting(), core::kDemoRolePassword);
+    }
     std::remove(config.c_str());
 }
 
