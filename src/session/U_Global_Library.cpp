@@ -61,12 +61,36 @@ std::string log_folder() {
     return (dir / "LogPDV").string() + "/";
 }
 
-void TGlobal_Library::SaveLog(const std::string& msg, const std::string& Nome) {
-    namespace fs = std::filesystem;
-    const std::string folder = log_folder();
+std::string fallback_log_folder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path base = state && *state ? std::filesystem::path(state)
+                                       : home && *home
+                                           ? std::filesystem::path(home) / ".local" / "state"
+                                           : std::filesystem::temp_directory_path();
+    return (base / "shipmap" / "LogPDV").string() + "/";
+}
+
+namespace {
+
+// Whether `folder` exists, or could be made, and takes new files.
+bool usable_folder(const std::string& folder) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) return;
+    std::filesystem::create_directories(folder, ec);
+    return !ec && std::filesystem::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+void TGlobal_Library::SaveLog(const std::string& msg, const std::string& Nome) {
+    std::string folder = log_folder();
+    if (!usable_folder(folder)) {
+        const std::string beside = folder;
+        folder = fallback_log_folder();
+        if (!usable_folder(folder))
+            throw std::runtime_error("não foi possível gravar o log: nem " + beside + " nem " +
+                                     folder + " podem ser criadas ou gravadas");
+    }
 
     const core::DateTime now = core::now_local();
     const core::CivilDateTime c = core::to_civil(now);

@@ -52,8 +52,9 @@ class TGlobal_Library : public QObject {
     // executable, in the workstation's 8-bit encoding with CR LF line ends:
     //   msg containing "INICIO" -> msg;  else containing "FIM" -> msg and an empty line;
     //   else "dd/mm/yyyy hh:mm:ss - msg" (the locale's date and time separators).
-    // A folder that cannot be made is skipped silently; a file that cannot be opened or written
-    // throws std::runtime_error.
+    // When that folder cannot be made or written, the log goes to fallback_log_folder(); when
+    // neither can, or a file cannot be opened or written, std::runtime_error: a log is never
+    // dropped silently.
     void SaveLog(const std::string& msg, const std::string& Nome);
 
   private:
@@ -65,5 +66,8 @@ extern TGlobal_Library* Global_Library;
 
 // The folder SaveLog writes into: the host executable's folder followed by "LogPDV/".
 std::string log_folder();
+// Where SaveLog writes when log_folder() cannot be written: $XDG_STATE_HOME/shipmap/LogPDV/ (by
+// default ~/.local/state/shipmap/LogPDV/).
+std::string fallback_log_folder();
 
 }  // namespace shipmap::session

@@ -285,12 +285,33 @@ TEST_F(Log, NamedFileAndAppending) {
     EXPECT_LT(text.find("primeira"), text.find("segunda"));
 }
 
-TEST_F(Log, AFolderThatCannotBeMadeIsSkippedSilently) {
-    // A file where the folder should be.
-    std::filesystem::path folder = log_folder();
-    const std::filesystem::path blocker = folder.parent_path();
+TEST_F(Log, AFolderThatCannotBeMadeGivesWayToTheUsersStateFolderAndNeverDropsALine) {
+    // A file where the folder beside the executable should be.
+    const std::filesystem::path blocker = std::filesystem::path(log_folder()).parent_path();
     { std::ofstream(blocker.string()) << "x"; }
-    EXPECT_NO_THROW(library->SaveLog("perdida", ""));
+    testing::TempDb placeholder;  // a unique path for the state folder
+    const std::string state = placeholder.path() + ".state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    ASSERT_EQ(fallback_log_folder(), state + "/shipmap/LogPDV/");
+
+    library->SaveLog("guardada", "");
+    std::ifstream in(fallback_log_folder() + "Notificacoes_" + today() + ".txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("guardada"), std::string::npos);
+
+    // Neither folder can be made: the call fails, naming both.
+    std::filesystem::remove_all(state);
+    { std::ofstream(state) << "x"; }
+    try {
+        library->SaveLog("perdida", "");
+        ADD_FAILURE() << "a line was dropped silently";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(log_folder()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(fallback_log_folder()), std::string::npos) << e.what();
+    }
+    unsetenv("XDG_STATE_HOME");
+    std::filesystem::remove(state);
     std::filesystem::remove(blocker);
 }
 
