@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <cstdlib>
 #include <iostream>
@@ -71,7 +73,18 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         // A report written to our own standard output must not get the summary line in its bytes.
         const bool out_is_stdout =
             reportengine::same_existing_file(o.request.out, QStringLiteral("/dev/stdout"));
+        // On a terminal, standard error shows how far the run is; a scheduled run's log gets
+        // nothing of it.
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        bool shown = false;
+        if (terminal)
+            o.request.progress = [&err, &shown](int rows, int pages) {
+                err << "\r" << rows << " linhas lidas, " << pages << " páginas gravadas"
+                    << std::flush;
+                shown = true;
+            };
         const sq::BatchOutcome outcome = sq::run_shipping_map(o.request);
+        if (shown) err << "\n";
         if (outcome.refusal) {
             // The screen's message, exactly as the screen words it.
             err << outcome.refusal->message.toStdString() << "\n";

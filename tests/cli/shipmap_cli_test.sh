@@ -227,6 +227,12 @@ check "--option=value and --out - write the report to standard output" test $? -
 check "the report on standard output starts with its first page" bash -c "head -1 '$WORK/piped.txt' | grep -q '^page 1 '"
 check "the summary line goes to standard error then" grep -q '^gravado /dev/stdout' "$WORK/err.txt"
 
+# Progress on standard error only when it is a terminal (script gives the run one).
+script -qec "$(printf '%q ' "${R[@]}" "${OK[@]}" --out "$WORK/tty.pdf")" /dev/null > "$WORK/tty.txt" 2>&1
+check "on a terminal the run shows its progress" grep -q 'páginas gravadas' "$WORK/tty.txt"
+"${R[@]}" "${OK[@]}" --out "$WORK/notty.pdf" > /dev/null 2> "$WORK/err.txt"
+check "without a terminal standard error stays empty" test ! -s "$WORK/err.txt"
+
 # A sample password the hashing cannot take is explained.
 SHIPMAP_PASSWORD=$(printf 'x%.0s' $(seq 1 600)) "$SHIPMAP" sample-db "$WORK/longpw.db" > /dev/null 2> "$WORK/err.txt"
 check "a 600-byte sample password fails" test $? -eq 1

@@ -26,6 +26,7 @@ int write_text_dump(reportengine::Report& report, const BatchRequest& request) {
             throw std::runtime_error("não foi possível gravar " + request.out.toStdString() + ": " +
                                      file.errorString().toStdString());
         ++pages;
+        if (request.progress) request.progress(report.pipeline->row_count(), pages);
     });
     output.commit();
     return pages;
@@ -87,14 +88,17 @@ BatchOutcome run_shipping_map(const BatchRequest& request) {
     if ((outcome.refusal = run.prepare(filter))) return outcome;
     ShippingMapPrint print(run, request.view);
     print.show_dates();
+    const int rows = run.data(request.view).rows.record_count();
+    if (request.progress) request.progress(rows, 0);
     int pages = 0;
     if (request.text) {
         pages = write_text_dump(print.report, request);
     } else {
         reportengine::PdfOptions options;
         options.print_time = request.print_time;
-        options.progress = [&pages](int written) {
+        options.progress = [&](int written) {
             pages = written;
+            if (request.progress) request.progress(rows, written);
             return true;
         };
         reportengine::write_pdf(print.report, request.out, options);

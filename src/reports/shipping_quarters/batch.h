@@ -8,6 +8,7 @@
 // with its main connection open on the plant. UI thread only.
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/datetime.h"
@@ -28,6 +29,8 @@ struct BatchRequest {
     bool text = false;  // the engine's text dump instead of PDF
     // The emission date-time printed in the footer; the clock when the run starts if not given.
     std::optional<core::DateTime> print_time;
+    // Told how far the run is: once the rows are read (pages 0), then after every page written.
+    std::function<void(int rows, int pages)> progress;
 };
 
 enum class BatchResult {
