@@ -6,38 +6,41 @@
 #include <stdexcept>
 #include <string>
 
+#include "reportengine/font_match.h"
+
 namespace shipmap::reportengine {
 
-namespace {
+namespace detail {
 
-// The family fontconfig gives for `family` in a style; "" when it gives none.
-std::string matched_family(const char* family, int weight, int slant) {
+MatchedFont match_font(const std::string& family, bool bold, bool italic) {
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-    FcPatternAddInteger(pattern, FC_SLANT, slant);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string found;
-    FcChar8* name = nullptr;
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
-        found = reinterpret_cast<const char*>(name);
+    MatchedFont found;
+    FcChar8* text = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch)
+        found.family = reinterpret_cast<const char*>(text);
+    if (match && FcPatternGetString(match, FC_FILE, 0, &text) == FcResultMatch)
+        found.file = reinterpret_cast<const char*>(text);
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     return found;
 }
 
+}  // namespace detail
+
+namespace {
+
 std::string check() {
-    const struct {
-        int weight, slant;
-    } styles[] = {{FC_WEIGHT_REGULAR, FC_SLANT_ROMAN},
-                  {FC_WEIGHT_BOLD, FC_SLANT_ROMAN},
-                  {FC_WEIGHT_REGULAR, FC_SLANT_ITALIC}};
+    const struct { bool bold, italic; } styles[] = {{false, false}, {true, false}, {false, true}};
     for (const auto& s : styles) {
-        const std::string found = matched_family("Arial", s.weight, s.slant);
+        const std::string found = detail::match_font("Arial", s.bold, s.italic).family;
         if (found != "Arial" && found != "Liberation Sans")
             return "A fonte dos relatórios (Arial ou Liberation Sans) não está instalada" +
                    (found.empty() ? std::string() : " (o sistema ofereceu " + found + ")") +
