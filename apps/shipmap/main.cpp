@@ -6,7 +6,8 @@
 //   shipmap report (--db FILE | --server NAME) --user USER [--company N] --line N
 //                  (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]
 //                  [--qualification N] [--packing-list N] [--view product|invoice]
-//                  --out FILE [--text] [--print-time "YYYY-MM-DD HH:MM:SS"]
+//                  (--out FILE [--text] | --printer NAME [--out FILE])
+//                  [--print-time "YYYY-MM-DD HH:MM:SS"]
 
 #include <cerrno>
 #include <cstdio>
@@ -31,10 +32,12 @@ const char* const kReportUsage =
     "  shipmap report (--db FILE | --server NAME) --user USER [--company N] --line N\n"
     "                 (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]\n"
     "                 [--qualification N] [--packing-list N] [--view product|invoice]\n"
-    "                 --out FILE|- [--text] [--print-time \"YYYY-MM-DD HH:MM:SS\"]\n"
+    "                 (--out FILE|- [--text] | --printer NOME [--out FILE|-])\n"
+    "                 [--print-time \"YYYY-MM-DD HH:MM:SS\"]\n"
     "      grava o mapeamento de expedição de uma linha de produção em PDF (com --text, o texto\n"
-    "      das páginas) sem abrir janela, em FILE ou, com --out -, na saída padrão; a senha vem\n"
-    "      de SHIPMAP_PASSWORD ou do terminal\n";
+    "      das páginas) sem abrir janela, em FILE ou, com --out -, na saída padrão; com\n"
+    "      --printer, envia o PDF à impressora NOME (--printer \"\": a impressora padrão do\n"
+    "      sistema); a senha vem de SHIPMAP_PASSWORD ou do terminal\n";
 const char* const kOptionsNote =
     "--server NAME: uma fonte de dados ODBC (nome ou texto de conexão, como\n"
     "\"Driver=SQLite3;Database=fabrica.db\") ou um arquivo de banco de dados da fábrica\n"

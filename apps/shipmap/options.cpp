@@ -146,6 +146,8 @@ ReportOptions parse_report_options(const Args& args) {
             r.out = v == "-" ? QStringLiteral("/dev/stdout") : QString::fromStdString(v);
         } else if (a == "--text")
             r.text = true;
+        else if (a == "--printer")
+            r.printer = QString::fromStdString(value());
         else if (a == "--print-time") {
             const std::string& v = value();
             r.print_time = core::parse_iso_datetime(v);
@@ -157,7 +159,9 @@ ReportOptions parse_report_options(const Args& args) {
     }
     check_login_options(o);
     if (!line_given) throw std::invalid_argument("--line é obrigatório");
-    if (r.out.isEmpty()) throw std::invalid_argument("--out é obrigatório");
+    if (r.printer && r.text)
+        throw std::invalid_argument("--printer imprime o PDF; não aceita --text");
+    if (r.out.isEmpty() && !r.printer) throw std::invalid_argument("--out ou --printer é obrigatório");
     if (no_date_filter) {
         if (from_given || to_given)
             throw std::invalid_argument("--no-date-filter não aceita --from nem --to");
@@ -173,6 +177,7 @@ ReportOptions parse_report_options(const Args& args) {
     }
     // The output must be a file, and not the plant being read: a run would replace it by its
     // report.
+    if (r.out.isEmpty()) return o;
     const reportengine::OutputTarget target = reportengine::resolve_output(r.out);
     std::vector<std::string> read = {o.target()};
     const db::odbc::Attributes server = db::odbc::parse_connection_string(o.server);

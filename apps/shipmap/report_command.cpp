@@ -74,6 +74,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         Session session(o, password());
         // A report written to our own standard output must not get the summary line in its bytes.
         const bool out_is_stdout =
+            !o.request.out.isEmpty() &&
             reportengine::same_existing_file(o.request.out, QStringLiteral("/dev/stdout"));
         // On a terminal, standard error shows how far the run is; a scheduled run's log gets
         // nothing of it.
@@ -93,9 +94,14 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
             status = 2;
         } else {
             status = 0;
-            (out_is_stdout ? err : out)
-                << "gravado " << o.request.out.toStdString() << ": " << outcome.stats.rows
-                << " linhas, " << outcome.stats.pages << " páginas\n";
+            std::ostream& summary = out_is_stdout ? err : out;
+            if (!o.request.out.isEmpty()) summary << "gravado " << o.request.out.toStdString();
+            if (outcome.job)
+                summary << (o.request.out.isEmpty() ? "" : "; ") << "enviado à impressora "
+                        << outcome.job->printer.toStdString() << " (trabalho " << outcome.job->id
+                        << ")";
+            summary << ": " << outcome.stats.rows << " linhas, " << outcome.stats.pages
+                    << " páginas\n";
         }
     } catch (const CompanyMissing& e) {
         err << "shipmap report: " << e.what() << "\n";

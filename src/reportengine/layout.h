@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ struct PageSetup {
     QString document_name = "Report";
     QString printer_name;  // empty: the system's default printer
     QString bin_name;      // empty: the printer's default bin
-    bool duplex = false;
+    // Two-sided printing when true, one-sided when false; unset, the printer's own default.
+    std::optional<bool> duplex;
 
     double printable_width() const { return paper_width - margin_left - margin_right; }
     double printable_height() const { return paper_height - margin_top - margin_bottom; }

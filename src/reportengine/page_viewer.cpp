@@ -208,7 +208,8 @@ bool PageViewer::print_with_dialog() {
     if (!report_) return false;
     QPrinter printer(QPrinter::HighResolution);
     apply_page_setup(report_->page, printer);
-    return print_report_with_dialog(*report_, printer, this);
+    // The count is known once the pages shown are all laid out.
+    return print_report_with_dialog(*report_, printer, this, generating() ? 0 : page_count());
 }
 
 void PageViewer::paintEvent(QPaintEvent*) {

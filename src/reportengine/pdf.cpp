@@ -118,12 +118,24 @@ PdfResult write_pdf(Report& report, const QString& path, const PdfOptions& optio
         paginator.set_print_time(options.print_time);
     paginator.start();
     bool go_on = true;
+    int laid_out = 0;
+    const auto in_range = [&](int number) {
+        return number >= options.first_page && (options.last_page <= 0 || number <= options.last_page);
+    };
     const Paginator::PageSink sink = [&](Page&& page) {
-        if (go_on) go_on = doc.add(page);
+        ++laid_out;
+        if (go_on && in_range(page.number)) go_on = doc.add(page);
     };
     while (!paginator.advance(256, sink))
         if (!go_on) return PdfResult::Cancelled;
     if (!go_on) return PdfResult::Cancelled;
+    if (doc.pages() == 0)
+        throw std::runtime_error(
+            "O relatório tem " + std::to_string(laid_out) +
+            (laid_out == 1 ? " página" : " páginas") + "; o intervalo pedido (de " +
+            std::to_string(options.first_page) + " a " +
+            (options.last_page > 0 ? std::to_string(options.last_page) : std::string("o fim")) +
+            ") não tem nenhuma.");
     doc.commit();
     return PdfResult::Written;
 }

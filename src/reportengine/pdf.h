@@ -33,6 +33,10 @@ struct PdfOptions {
     QString title;  // empty: the report's document name
     QString creator = QStringLiteral("shipmap");
     int resolution = 1200;  // Painter backend: device units per inch of the page content
+    // Only pages first_page to last_page (1-based; 0: to the end) are written; the others are
+    // still laid out, so that page numbers and totals stay those of the whole report. A range
+    // without any page of the report is an error.
+    int first_page = 1, last_page = 0;
     // Called after each page with the pages laid out so far (the last few may still be on their
     // way to the file); returning false cancels the run.
     std::function<bool(int pages_written)> progress;

@@ -2,14 +2,17 @@
 
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPainter>
+#include <QPrintEngine>
+#include <QTemporaryDir>
+#include <QApplication>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <limits>
 #include <stdexcept>
 
-#include "reportengine/paginator.h"
-#include "reportengine/painter.h"
+#include "reportengine/pdf.h"
+#include "reportengine/print_queue.h"
 
 namespace shipmap::reportengine {
 
@@ -26,63 +29,110 @@ void apply_page_setup(const PageSetup& setup, QPrinter& printer) {
                                    ? QPageLayout::Landscape
                                    : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    printer.setDuplex(setup.duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
+    if (setup.duplex)
+        printer.setDuplex(*setup.duplex ? QPrinter::DuplexLongSide : QPrinter::DuplexNone);
 }
 
-std::string cannot_print_message(const QPrinter& printer) {
-    if (printer.outputFormat() == QPrinter::NativeFormat || printer.outputFileName().isEmpty()) {
-        if (QPrinterInfo::availablePrinters().isEmpty())
-            return "Nenhuma impressora disponível. Instale ou configure uma impressora no sistema "
-                   "e tente de novo.";
-        return "Não foi possível iniciar a impressão na impressora \"" +
-               printer.printerName().toStdString() +
-               "\". Verifique se ela está ligada e configurada e tente de novo.";
+namespace {
+
+// What the print dialog (or the layout, through apply_page_setup) left on `printer`, as a job.
+PrintJob print_job_of(const QPrinter& printer, const PageSetup& setup) {
+    PrintJob job = print_job_of(setup);
+    if (!printer.docName().isEmpty()) job.title = printer.docName();
+    switch (printer.duplex()) {
+        case QPrinter::DuplexNone: job.sides = "one-sided"; break;
+        case QPrinter::DuplexAuto:
+        case QPrinter::DuplexLongSide: job.sides = "two-sided-long-edge"; break;
+        case QPrinter::DuplexShortSide: job.sides = "two-sided-short-edge"; break;
     }
-    return "Não foi possível gravar a impressão em \"" + printer.outputFileName().toStdString() +
-           "\". Verifique a pasta e as permissões e tente de novo.";
+    job.copies = std::max(1, printer.copyCount());
+    job.collate = printer.collateCopies();
+    // The choices made in the dialog's printer properties (paper source, say), which Qt's printer
+    // support keeps as name/value pairs of print service options under this key.
+    constexpr auto kServiceOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    if (QPrintEngine* engine = printer.printEngine()) {
+        const QStringList pairs = engine->property(kServiceOptions).toStringList();
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            if (pairs[i] != "sides" && pairs[i] != "copies") job.options.emplace_back(pairs[i], pairs[i + 1]);
+    }
+    return job;
 }
 
-int print_report(Report& report, QPrinter& printer) {
-    const bool ranged = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
-    const int from = ranged ? printer.fromPage() : 1;
-    const int to =
-        ranged && printer.toPage() > 0 ? printer.toPage() : std::numeric_limits<int>::max();
+}  // namespace
 
-    Paginator paginator(report);
-    paginator.start();
-    QPainter painter;
-    std::unique_ptr<PagePainter> page_painter;
+int print_report(Report& report, QPrinter& printer, const PrintProgress& progress) {
+    PdfOptions options;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        options.first_page = printer.fromPage();
+        options.last_page = std::max(0, printer.toPage());
+    }
+    if (!printer.docName().isEmpty()) options.title = printer.docName();
     int printed = 0;
-    paginator.run([&](Page&& page) {
-        if (page.number < from || page.number > to) return;
-        if (!page_painter) {
-            if (!painter.begin(&printer)) throw std::runtime_error(cannot_print_message(printer));
-            page_painter = std::make_unique<PagePainter>(painter);
-        } else {
-            printer.newPage();
-        }
-        // Printers without full-page coordinates start at the printable area: move to the paper.
-        const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-        const QRectF area = printer.pageRect(QPrinter::DevicePixel);
-        painter.resetTransform();
-        painter.translate(paper.left() - area.left(), paper.top() - area.top());
-        page_painter->paint(page);
-        ++printed;
-    });
-    if (page_painter) {
-        page_painter.reset();
-        painter.end();
+    options.progress = [&](int written) {
+        printed = written;
+        return !progress || progress(written);
+    };
+    // Printing to a file writes the report's own PDF there.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        if (write_pdf(report, printer.outputFileName(), options) == PdfResult::Cancelled)
+            throw PrintCancelled();
+        return printed;
     }
+    // A printer gets the same PDF, written first and sent whole: a cancelled run sends nothing,
+    // and the printed pages are those of the PDF route.
+    if (printer.printerName().isEmpty()) {
+        if (QPrinterInfo::availablePrinters().isEmpty())
+            throw std::runtime_error(no_printer_message());
+    }
+    QTemporaryDir spool;
+    if (!spool.isValid())
+        throw std::runtime_error("não foi possível criar uma pasta temporária para a impressão: " +
+                                 spool.errorString().toStdString());
+    const QString pdf = spool.filePath("Report.pdf");
+    if (write_pdf(report, pdf, options) == PdfResult::Cancelled) throw PrintCancelled();
+    send_to_printer(pdf, printer.printerName(), print_job_of(printer, report.page));
     return printed;
 }
 
-bool print_report_with_dialog(Report& report, QPrinter& printer, QWidget* parent) {
+int print_report_showing_progress(Report& report, QPrinter& printer, QWidget* parent,
+                                  int total_pages) {
+    QProgressDialog window(parent);
+    window.setWindowTitle(QStringLiteral("Imprimindo"));
+    window.setCancelButtonText(QStringLiteral("Cancelar"));
+    window.setWindowModality(Qt::WindowModal);
+    window.setAutoClose(false);
+    window.setAutoReset(false);
+    window.setMinimumDuration(300);
+    window.setRange(0, total_pages);  // 0 to 0: busy, the count is not known
+    const auto label = [total_pages](int page) {
+        return total_pages > 0 ? QStringLiteral("Imprimindo página %1 de %2…").arg(page).arg(total_pages)
+                               : QStringLiteral("Imprimindo página %1…").arg(page);
+    };
+    window.setLabelText(label(1));
+    window.setValue(0);
+    const int printed = print_report(report, printer, [&](int done) {
+        window.setLabelText(label(done + 1));
+        if (total_pages > 0) window.setValue(std::min(done, total_pages));
+        QApplication::processEvents();
+        return !window.wasCanceled();
+    });
+    return printed;
+}
+
+bool print_report_with_dialog(Report& report, QPrinter& printer, QWidget* parent,
+                              int total_pages) {
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog.setMinMax(1, std::numeric_limits<int>::max() / 2);
     if (dialog.exec() != QDialog::Accepted) return false;
-    print_report(report, printer);
+    // A range prints its own pages: the count of the whole report would mislead.
+    const bool ranged = printer.printRange() == QPrinter::PageRange;
+    try {
+        print_report_showing_progress(report, printer, parent, ranged ? 0 : total_pages);
+    } catch (const PrintCancelled&) {
+        return false;
+    }
     return true;
 }
 

@@ -228,9 +228,11 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
         ppSummaryBand3BeforePrint(b);
     };
 
-    PrintReport = [](reportengine::Report& report) {
+    // Straight to the default printer, with the layout's paper and job name, showing progress.
+    PrintReport = [this](reportengine::Report& report) {
         QPrinter printer(QPrinter::HighResolution);
-        return reportengine::print_report(report, printer);
+        reportengine::apply_page_setup(report.page, printer);
+        return reportengine::print_report_showing_progress(report, printer, this);
     };
 }
 
@@ -403,7 +405,15 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
     reportengine::Report& report = PrepareRun();
     int pages = 0;
     if (Sender == B_Imprime) {
-        pages = PrintReport(report);
+        try {
+            pages = PrintReport(report);
+        } catch (const reportengine::PrintCancelled&) {
+            // The user's own choice: nothing to say on screen, a line in the log.
+            LogRun("impressora, cancelada pelo usuário", 0,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                       .count());
+            ui::Abort();
+        }
     } else {
         auto* preview = new forms::TCF_Preview7(this);
         forms::CF_Preview7 = preview;

@@ -1,11 +1,13 @@
 #include "reports/shipping_quarters/batch.h"
 
+#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "reportengine/output_file.h"
 #include "reportengine/page.h"
 #include "reportengine/paginator.h"
 #include "reportengine/pdf.h"
+#include "reportengine/print_queue.h"
 #include "reports/shipping_quarters/print.h"
 #include "session/U_Global_Library.h"
 
@@ -101,7 +103,16 @@ BatchOutcome run_shipping_map(const BatchRequest& request) {
             if (request.progress) request.progress(rows, written);
             return true;
         };
-        reportengine::write_pdf(print.report, request.out, options);
+        // Printed without a file of its own: the PDF lives as long as its sending.
+        QTemporaryDir spool;
+        const QString pdf = request.out.isEmpty() ? spool.filePath("Report.pdf") : request.out;
+        if (request.out.isEmpty() && !spool.isValid())
+            throw std::runtime_error("não foi possível criar uma pasta temporária para a impressão: " +
+                                     spool.errorString().toStdString());
+        reportengine::write_pdf(print.report, pdf, options);
+        if (request.printer)
+            outcome.job = reportengine::send_to_printer(pdf, *request.printer,
+                                                      reportengine::print_job_of(print.report.page));
     }
     outcome.result = BatchResult::Written;
     outcome.stats = {print.report.pipeline->row_count(), pages};

@@ -2,7 +2,7 @@
 // The shipping map without a window, for scheduled runs: the filters of the request are checked
 // and looked up as the screen's fields check them when the user leaves them, then a
 // ShippingMapRun prepares the chosen view and its report is written to a PDF file or to the
-// report engine's text dump instead of the preview or the printer.
+// report engine's text dump instead of the preview, and the PDF can be sent to a print queue.
 //
 // Needs a QGuiApplication (any platform, "offscreen" included; no widgets) and Global_Library
 // with its main connection open on the plant. UI thread only.
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/datetime.h"
+#include "reportengine/print_queue.h"
 #include "reports/shipping_quarters/run.h"
 #include "reports/shipping_quarters/view.h"
 
@@ -25,8 +26,10 @@ struct BatchRequest {
     long long qualification = 0;
     long long packing_list = 0;
     View view = View::Product;
-    QString out;        // the file written, replaced only once complete
+    QString out;        // the file written, replaced only once complete; may be empty to print
     bool text = false;  // the engine's text dump instead of PDF
+    // The PDF is also sent to this print queue ("": the system's default printer), as it is.
+    std::optional<QString> printer;
     // The emission date-time printed in the footer; the clock when the run starts if not given.
     std::optional<core::DateTime> print_time;
     // Told how far the run is: once the rows are read (pages 0), then after every page written.
@@ -48,6 +51,7 @@ struct BatchOutcome {
     BatchResult result = BatchResult::Refused;
     std::optional<ShippingMapRefusal> refusal;  // why, when refused: the screen's message
     BatchStats stats;                           // when written
+    std::optional<reportengine::QueuedJob> job;  // when printed
 };
 
 // Runs the request. Throws on database, conversion and file errors (nothing written then).

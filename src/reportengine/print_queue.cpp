@@ -1,0 +1,135 @@
+#include "reportengine/print_queue.h"
+
+#include <cups/cups.h>
+#include <cups/pwg.h>
+
+#include <QFile>
+#include <cmath>
+#include <stdexcept>
+
+namespace shipmap::reportengine {
+
+namespace {
+
+// The print service's list of destinations, freed on every way out.
+struct Destinations {
+    cups_dest_t* list = nullptr;
+    int count = 0;
+    Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list); }
+    ~Destinations() { cupsFreeDests(count, list); }
+    Destinations(const Destinations&) = delete;
+    Destinations& operator=(const Destinations&) = delete;
+    QString names() const {
+        QString all;
+        for (int i = 0; i < count; ++i) {
+            if (list[i].instance) continue;
+            if (!all.isEmpty()) all += ", ";
+            all += QString::fromUtf8(list[i].name);
+        }
+        return all;
+    }
+};
+
+struct Options {
+    cups_option_t* list = nullptr;
+    int count = 0;
+    ~Options() { cupsFreeOptions(count, list); }
+    void add(const char* name, const char* value) {
+        count = cupsAddOption(name, value, count, &list);
+    }
+};
+
+[[noreturn]] void refused(const char* printer, const std::string& why) {
+    throw std::runtime_error("A impressora \"" + std::string(printer) +
+                             "\" recusou o trabalho de impressão: " + why);
+}
+
+std::string service_error() {
+    const char* text = cupsLastErrorString();
+    return text && *text ? text : "o serviço de impressão não informou a causa";
+}
+
+}  // namespace
+
+std::string no_printer_message() {
+    return "Nenhuma impressora disponível. Instale ou configure uma impressora no sistema e tente "
+           "de novo.";
+}
+
+PrintJob print_job_of(const PageSetup& setup) {
+    PrintJob job;
+    job.title = setup.document_name;
+    job.paper_width = setup.paper_width;
+    job.paper_height = setup.paper_height;
+    if (setup.duplex) job.sides = *setup.duplex ? "two-sided-long-edge" : "one-sided";
+    return job;
+}
+
+QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const PrintJob& job) {
+    QFile pdf(pdf_path);
+    if (!pdf.open(QIODevice::ReadOnly))
+        throw std::runtime_error("não foi possível ler " + pdf_path.toStdString() + ": " +
+                                 pdf.errorString().toStdString());
+
+    const Destinations destinations;
+    if (destinations.count == 0) throw std::runtime_error(no_printer_message());
+    const QByteArray wanted = printer.toUtf8();
+    const cups_dest_t* dest =
+        cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, destinations.count,
+                    destinations.list);
+    if (!dest && printer.isEmpty())
+        throw std::runtime_error(
+            "Nenhuma impressora padrão está definida no sistema; informe o nome da impressora (" +
+            destinations.names().toStdString() + ").");
+    if (!dest)
+        throw std::runtime_error("A impressora \"" + printer.toStdString() +
+                                 "\" não existe. Impressoras disponíveis: " +
+                                 destinations.names().toStdString() + ".");
+
+    Options options;
+    // The paper, by its self-describing name (sizes in hundredths of millimetres).
+    const int width = static_cast<int>(std::lround(job.paper_width * 100));
+    const int length = static_cast<int>(std::lround(job.paper_height * 100));
+    if (const pwg_media_t* media = pwgMediaForSize(width, length)) options.add("media", media->pwg);
+    for (const auto& [name, value] : job.options)
+        options.add(name.toUtf8().constData(), value.toUtf8().constData());
+    if (!job.sides.isEmpty()) options.add("sides", job.sides.toUtf8().constData());
+    if (job.copies > 1) {
+        options.add("copies", std::to_string(job.copies).c_str());
+        options.add("multiple-document-handling", job.collate
+                                                      ? "separate-documents-collated-copies"
+                                                      : "separate-documents-uncollated-copies");
+    }
+
+    const QByteArray title = job.title.toUtf8();
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, title.constData(), options.count,
+                                 options.list);
+    if (id == 0) refused(dest->name, service_error());
+    const auto fail = [&](const std::string& why) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, id, 0);
+        refused(dest->name, why);
+    };
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, id, title.constData(), CUPS_FORMAT_PDF,
+                          1) != HTTP_STATUS_CONTINUE)
+        fail(service_error());
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = pdf.read(buffer, sizeof buffer);
+        if (n < 0) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name);
+            fail("não foi possível ler " + pdf_path.toStdString() + ": " +
+                 pdf.errorString().toStdString());
+        }
+        if (n == 0) break;
+        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer, static_cast<size_t>(n)) !=
+            HTTP_STATUS_CONTINUE) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name);
+            fail(service_error());
+        }
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        fail(service_error());
+    return {QString::fromUtf8(dest->name), id};
+}
+
+}  // namespace shipmap::reportengine
