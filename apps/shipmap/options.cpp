@@ -161,7 +161,8 @@ ReportOptions parse_report_options(const Args& args) {
     if (!line_given) throw std::invalid_argument("--line é obrigatório");
     if (r.printer && r.text)
         throw std::invalid_argument("--printer imprime o PDF; não aceita --text");
-    if (r.out.isEmpty() && !r.printer) throw std::invalid_argument("--out ou --printer é obrigatório");
+    if (r.out.isEmpty() && !r.printer)
+        throw std::invalid_argument("--out ou --printer é obrigatório");
     if (no_date_filter) {
         if (from_given || to_given)
             throw std::invalid_argument("--no-date-filter não aceita --from nem --to");

@@ -120,7 +120,8 @@ PdfResult write_pdf(Report& report, const QString& path, const PdfOptions& optio
     bool go_on = true;
     int laid_out = 0;
     const auto in_range = [&](int number) {
-        return number >= options.first_page && (options.last_page <= 0 || number <= options.last_page);
+        return number >= options.first_page &&
+               (options.last_page <= 0 || number <= options.last_page);
     };
     const Paginator::PageSink sink = [&](Page&& page) {
         ++laid_out;

@@ -74,17 +74,16 @@ QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const
     const Destinations destinations;
     if (destinations.count == 0) throw std::runtime_error(no_printer_message());
     const QByteArray wanted = printer.toUtf8();
-    const cups_dest_t* dest =
-        cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, destinations.count,
-                    destinations.list);
+    const cups_dest_t* dest = cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr,
+                                          destinations.count, destinations.list);
     if (!dest && printer.isEmpty())
         throw std::runtime_error(
             "Nenhuma impressora padrão está definida no sistema; informe o nome da impressora (" +
             destinations.names().toStdString() + ").");
     if (!dest)
-        throw std::runtime_error("A impressora \"" + printer.toStdString() +
-                                 "\" não existe. Impressoras disponíveis: " +
-                                 destinations.names().toStdString() + ".");
+        throw std::runtime_error(
+            "A impressora \"" + printer.toStdString() +
+            "\" não existe. Impressoras disponíveis: " + destinations.names().toStdString() + ".");
 
     Options options;
     // The paper, by its self-describing name (sizes in hundredths of millimetres).

@@ -13,7 +13,7 @@ namespace shipmap::reportengine {
 
 // What a job asks of the printer beyond its document.
 struct PrintJob {
-    QString title;                                   // the job's name in the queue
+    QString title;                                     // the job's name in the queue
     double paper_width = 210.0, paper_height = 297.0;  // millimetres
     // "one-sided", "two-sided-long-edge" or "two-sided-short-edge"; empty: the printer's own.
     QString sides;
@@ -29,13 +29,14 @@ struct PrintJob {
 PrintJob print_job_of(const PageSetup& setup);
 
 struct QueuedJob {
-    QString printer;  // the queue that took the job (the default printer's name when none was given)
-    int id = 0;       // the print service's job number
+    QString
+        printer;  // the queue that took the job (the default printer's name when none was given)
+    int id = 0;   // the print service's job number
 };
 
 // Sends the PDF file at `pdf_path` to the queue `printer`, or to the system's default printer when
-// `printer` is empty, as one job with `job`'s settings. Throws std::runtime_error with a message for
-// the operator when there is no printer at all, no default one, no queue of that name, or the
+// `printer` is empty, as one job with `job`'s settings. Throws std::runtime_error with a message
+// for the operator when there is no printer at all, no default one, no queue of that name, or the
 // print service refuses the job.
 QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const PrintJob& job);
 

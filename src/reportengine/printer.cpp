@@ -1,13 +1,13 @@
 #include "reportengine/printer.h"
 
+#include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrintEngine>
-#include <QTemporaryDir>
-#include <QApplication>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 #include <limits>
 #include <stdexcept>
 
@@ -40,10 +40,16 @@ PrintJob print_job_of(const QPrinter& printer, const PageSetup& setup) {
     PrintJob job = print_job_of(setup);
     if (!printer.docName().isEmpty()) job.title = printer.docName();
     switch (printer.duplex()) {
-        case QPrinter::DuplexNone: job.sides = "one-sided"; break;
+        case QPrinter::DuplexNone:
+            job.sides = "one-sided";
+            break;
         case QPrinter::DuplexAuto:
-        case QPrinter::DuplexLongSide: job.sides = "two-sided-long-edge"; break;
-        case QPrinter::DuplexShortSide: job.sides = "two-sided-short-edge"; break;
+        case QPrinter::DuplexLongSide:
+            job.sides = "two-sided-long-edge";
+            break;
+        case QPrinter::DuplexShortSide:
+            job.sides = "two-sided-short-edge";
+            break;
     }
     job.copies = std::max(1, printer.copyCount());
     job.collate = printer.collateCopies();
@@ -53,7 +59,8 @@ PrintJob print_job_of(const QPrinter& printer, const PageSetup& setup) {
     if (QPrintEngine* engine = printer.printEngine()) {
         const QStringList pairs = engine->property(kServiceOptions).toStringList();
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-            if (pairs[i] != "sides" && pairs[i] != "copies") job.options.emplace_back(pairs[i], pairs[i + 1]);
+            if (pairs[i] != "sides" && pairs[i] != "copies")
+                job.options.emplace_back(pairs[i], pairs[i + 1]);
     }
     return job;
 }
@@ -105,8 +112,9 @@ int print_report_showing_progress(Report& report, QPrinter& printer, QWidget* pa
     window.setMinimumDuration(300);
     window.setRange(0, total_pages);  // 0 to 0: busy, the count is not known
     const auto label = [total_pages](int page) {
-        return total_pages > 0 ? QStringLiteral("Imprimindo página %1 de %2…").arg(page).arg(total_pages)
-                               : QStringLiteral("Imprimindo página %1…").arg(page);
+        return total_pages > 0
+                   ? QStringLiteral("Imprimindo página %1 de %2…").arg(page).arg(total_pages)
+                   : QStringLiteral("Imprimindo página %1…").arg(page);
     };
     window.setLabelText(label(1));
     window.setValue(0);
@@ -119,8 +127,7 @@ int print_report_showing_progress(Report& report, QPrinter& printer, QWidget* pa
     return printed;
 }
 
-bool print_report_with_dialog(Report& report, QPrinter& printer, QWidget* parent,
-                              int total_pages) {
+bool print_report_with_dialog(Report& report, QPrinter& printer, QWidget* parent, int total_pages) {
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);

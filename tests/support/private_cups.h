@@ -182,8 +182,8 @@ class PrivateCups {
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(lpadmin_, args);
         ASSERT_TRUE(p.waitForFinished(15000));
-        EXPECT_EQ(p.exitCode(), 0) << "lpadmin " << args.join(' ').toStdString() << ": "
-                                   << p.readAll().toStdString();
+        EXPECT_EQ(p.exitCode(), 0)
+            << "lpadmin " << args.join(' ').toStdString() << ": " << p.readAll().toStdString();
     }
 
     std::vector<Job> kept(const QString& name) const {

@@ -409,9 +409,9 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
             pages = PrintReport(report);
         } catch (const reportengine::PrintCancelled&) {
             // The user's own choice: nothing to say on screen, a line in the log.
-            LogRun("impressora, cancelada pelo usuário", 0,
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                       .count());
+            LogRun(
+                "impressora, cancelada pelo usuário", 0,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             ui::Abort();
         }
     } else {

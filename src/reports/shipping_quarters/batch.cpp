@@ -107,12 +107,13 @@ BatchOutcome run_shipping_map(const BatchRequest& request) {
         QTemporaryDir spool;
         const QString pdf = request.out.isEmpty() ? spool.filePath("Report.pdf") : request.out;
         if (request.out.isEmpty() && !spool.isValid())
-            throw std::runtime_error("não foi possível criar uma pasta temporária para a impressão: " +
-                                     spool.errorString().toStdString());
+            throw std::runtime_error(
+                "não foi possível criar uma pasta temporária para a impressão: " +
+                spool.errorString().toStdString());
         reportengine::write_pdf(print.report, pdf, options);
         if (request.printer)
-            outcome.job = reportengine::send_to_printer(pdf, *request.printer,
-                                                      reportengine::print_job_of(print.report.page));
+            outcome.job = reportengine::send_to_printer(
+                pdf, *request.printer, reportengine::print_job_of(print.report.page));
     }
     outcome.result = BatchResult::Written;
     outcome.stats = {print.report.pipeline->row_count(), pages};

@@ -49,8 +49,8 @@ struct BatchStats {
 
 struct BatchOutcome {
     BatchResult result = BatchResult::Refused;
-    std::optional<ShippingMapRefusal> refusal;  // why, when refused: the screen's message
-    BatchStats stats;                           // when written
+    std::optional<ShippingMapRefusal> refusal;   // why, when refused: the screen's message
+    BatchStats stats;                            // when written
     std::optional<reportengine::QueuedJob> job;  // when printed
 };
 

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include "forms/U_Preview7.h"
 #include "host/library_state.h"
@@ -25,6 +28,7 @@
 #include "support/modal_driver.h"
 #include "support/notifications.h"
 #include "support/private_cups.h"
+#include "support/screenshot.h"
 #include "support/show_window.h"
 #include "support/test_plant.h"
 #include "ui/messages.h"
@@ -153,6 +157,11 @@ TEST_F(PrintingThePlant, TheScreensPrintSendsEachViewToTheDefaultPrinterAsThePdf
 TEST_F(PrintingThePlant, ThePreviewPrintsThroughThePrintDialog) {
     cups.add_queue("expedicao", true, shipmap::testing::two_sided_letter_ppd());
     open_screen();
+    // Qt's dialogs in the language the library's own application gives them.
+    QTranslator portuguese;
+    ASSERT_TRUE(portuguese.load(QLocale(QLocale::Portuguese, QLocale::Brazil), "qtbase", "_",
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&portuguese);
     int pages_shown = 0;
     shipmap::testing::ModalDriver driver([&](QWidget* window) {
         auto* preview = dynamic_cast<forms::TCF_Preview7*>(window);
@@ -166,6 +175,7 @@ TEST_F(PrintingThePlant, ThePreviewPrintsThroughThePrintDialog) {
         QObject::connect(&accept, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
                 accept.stop();
+                shipmap::testing::save_screenshot(*dialog, "print_dialog");
                 dialog->accept();
             }
         });
@@ -216,6 +226,7 @@ TEST_F(PrintingALongMap, CancellingSendsNothing) {
             if (!progress || !progress->isVisible()) continue;
             cancel.stop();
             label = progress->labelText();
+            shipmap::testing::save_screenshot(*progress, "print_progress");
             // The window speaks Portuguese, and its one button cancels.
             auto* button = progress->findChild<QPushButton*>();
             ASSERT_NE(button, nullptr);
@@ -245,11 +256,11 @@ TEST_F(PrintingThePlant, TheCommandLinePrintsItsOwnPdf) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("SHIPMAP_PASSWORD", kUserPassword);
         p.setProcessEnvironment(env);
-        p.start(SHIPMAP_EXE, QStringList{"report", "--db", QString::fromStdString(plant->path()),
-                                         "--user", "DEMO", "--line", "1", "--from", "29/11/2026",
-                                         "--to", "01/12/2026", "--print-time",
-                                         "2026-12-01 10:00:00"} +
-                                 extra);
+        p.start(SHIPMAP_EXE,
+                QStringList{"report", "--db", QString::fromStdString(plant->path()), "--user",
+                            "DEMO", "--line", "1", "--from", "29/11/2026", "--to", "01/12/2026",
+                            "--print-time", "2026-12-01 10:00:00"} +
+                    extra);
         EXPECT_TRUE(p.waitForFinished(120000));
         if (err) *err = QString::fromUtf8(p.readAllStandardError());
         return p.exitCode();
