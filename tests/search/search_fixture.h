@@ -16,6 +16,7 @@
 
 #include "host/library_state.h"
 #include "session/U_Global_Library.h"
+#include "support/library_session.h"
 #include "support/modal_driver.h"
 #include "support/test_plant.h"
 #include "ui/messages.h"
@@ -37,18 +38,12 @@ class SearchPlant : public ::testing::Test {
     }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
-        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
-        host::library_load();
-        const std::string settings = "SERVER NAME=" + plant->path() +
-                                     "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
-                                     "\nDEFAULT COMPANY=1";
-        host::DBSyncXE(settings.c_str());
+        shipmap::testing::connect_library(*plant, kUserPassword, kRolePassword);
         ui::set_message_service(&messages);
     }
     void TearDown() override {
         ui::set_message_service(nullptr);
-        host::library_unload();
-        unsetenv("SHIPMAP_ROLE_PASSWORD");
+        shipmap::testing::release_library();
     }
     // Counts the rows of a statement on the library's connection.
     static int count(const std::string& sql) {

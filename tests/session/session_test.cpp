@@ -14,6 +14,7 @@
 #include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
 #include "session/logo.h"
+#include "support/library_session.h"
 #include "support/test_plant.h"
 
 namespace shipmap::session {
@@ -152,17 +153,9 @@ class Helpers : public ::testing::Test {
     }
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
-        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
-        host::library_load();
-        const std::string settings = "SERVER NAME=" + plant->path() +
-                                     "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
-                                     "\nDEFAULT COMPANY=1";
-        host::DBSyncXE(settings.c_str());
+        shipmap::testing::connect_library(*plant, kUserPassword, kRolePassword);
     }
-    void TearDown() override {
-        host::library_unload();
-        unsetenv("SHIPMAP_ROLE_PASSWORD");
-    }
+    void TearDown() override { shipmap::testing::release_library(); }
     static testing::TestPlant* plant;
 };
 testing::TestPlant* Helpers::plant = nullptr;

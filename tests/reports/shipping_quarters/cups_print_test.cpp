@@ -25,6 +25,7 @@
 #include "reportengine/pdf.h"
 #include "reportengine/print_queue.h"
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
+#include "support/library_session.h"
 #include "support/modal_driver.h"
 #include "support/notifications.h"
 #include "support/private_cups.h"
@@ -84,20 +85,14 @@ class PrintingThePlant : public ::testing::Test {
     static void TearDownTestSuite() { delete plant; }
     void SetUp() override {
         if (!cups.unavailable().isEmpty()) GTEST_SKIP() << cups.unavailable().toStdString();
-        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
-        host::library_load();
-        const std::string settings = "SERVER NAME=" + plant->path() +
-                                     "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
-                                     "\nDEFAULT COMPANY=1";
-        host::DBSyncXE(settings.c_str());
+        shipmap::testing::connect_library(*plant, kUserPassword, kRolePassword);
         ui::set_message_service(&recorder);
     }
     void TearDown() override {
         delete screen;
         screen = nullptr;
         ui::set_message_service(nullptr);
-        host::library_unload();
-        unsetenv("SHIPMAP_ROLE_PASSWORD");
+        shipmap::testing::release_library();
     }
     void open_screen() {
         screen = new TF_RMapeamentoExpedicaoRazodi(nullptr);

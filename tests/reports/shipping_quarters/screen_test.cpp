@@ -17,6 +17,7 @@
 #include "reports/shipping_quarters/statements.h"
 #include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
+#include "support/library_session.h"
 #include "support/modal_driver.h"
 #include "support/notifications.h"
 #include "support/screenshot.h"
@@ -40,12 +41,7 @@ class Screen : public ::testing::Test {
         delete plant;
     }
     void SetUp() override {
-        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
-        host::library_load();
-        const std::string settings = "SERVER NAME=" + plant->path() +
-                                     "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword +
-                                     "\nDEFAULT COMPANY=1";
-        host::DBSyncXE(settings.c_str());
+        shipmap::testing::connect_library(*plant, kUserPassword, kRolePassword);
         ui::set_message_service(&recorder);
         screen = new TF_RMapeamentoExpedicaoRazodi(nullptr);
         screen->PrintReport = [this](reportengine::Report& report) {
@@ -63,8 +59,7 @@ class Screen : public ::testing::Test {
     void TearDown() override {
         delete screen;
         ui::set_message_service(nullptr);
-        host::library_unload();
-        unsetenv("SHIPMAP_ROLE_PASSWORD");
+        shipmap::testing::release_library();
     }
     // Runs the report through the print button, as the user's click does.
     void print() { QTest::mouseClick(screen->B_Imprime, Qt::LeftButton); }
