@@ -14,8 +14,9 @@ inline void connect_library(const TestPlant& plant, const std::string& user_pass
                             const std::string& role_password) {
     setenv("SHIPMAP_ROLE_PASSWORD", role_password.c_str(), 1);
     host::library_load();
-    const std::string settings = "SERVER NAME=" + plant.path() + "\nUSER NAME=DEMO\nPASSWORD=" +
-                                 user_password + "\nDEFAULT COMPANY=1";
+    const std::string settings = "SERVER NAME=" + plant.path() +
+                                 "\nUSER NAME=DEMO\nPASSWORD=" + user_password +
+                                 "\nDEFAULT COMPANY=1";
     host::DBSyncXE(settings.c_str());
 }
 
