@@ -6,7 +6,7 @@
 //   shipmap report (--db FILE | --server NAME) --user USER [--company N] --line N
 //                  (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]
 //                  [--qualification N] [--packing-list N] [--view product|invoice]
-//                  (--out FILE [--text] | --printer NAME [--out FILE])
+//                  (--out FILE [--format pdf|text|csv|xlsx] | --printer NAME [--out FILE])
 //                  [--print-time "YYYY-MM-DD HH:MM:SS"]
 
 #include <cerrno>
@@ -32,10 +32,11 @@ const char* const kReportUsage =
     "  shipmap report (--db FILE | --server NAME) --user USER [--company N] --line N\n"
     "                 (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]\n"
     "                 [--qualification N] [--packing-list N] [--view product|invoice]\n"
-    "                 (--out FILE|- [--text] | --printer NOME [--out FILE|-])\n"
+    "                 (--out FILE|- [--format pdf|text|csv|xlsx] | --printer NOME [--out FILE|-])\n"
     "                 [--print-time \"YYYY-MM-DD HH:MM:SS\"]\n"
-    "      grava o mapeamento de expedição de uma linha de produção em PDF (com --text, o texto\n"
-    "      das páginas) sem abrir janela, em FILE ou, com --out -, na saída padrão; com\n"
+    "      grava o mapeamento de expedição de uma linha de produção sem abrir janela, em FILE ou,\n"
+    "      com --out -, na saída padrão: em PDF; com --format text (ou --text), o texto das\n"
+    "      páginas; com --format csv ou xlsx, as linhas do relatório como planilha; com\n"
     "      --printer, envia o PDF à impressora NOME (--printer \"\": a impressora padrão do\n"
     "      sistema); a senha vem de SHIPMAP_PASSWORD ou do terminal\n";
 const char* const kOptionsNote =

@@ -112,7 +112,9 @@ SqlOptions parse_sql_options(const Args& args) {
 ReportOptions parse_report_options(const Args& args) {
     ReportOptions o;
     sq::BatchRequest& r = o.request;
-    bool line_given = false, from_given = false, to_given = false, no_date_filter = false;
+    using Format = sq::BatchRequest::Format;
+    bool line_given = false, from_given = false, to_given = false, no_date_filter = false,
+         format_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& { return option_value(args, i); };
@@ -144,9 +146,25 @@ ReportOptions parse_report_options(const Args& args) {
             const std::string& v = value();
             // "-" is standard output, written in place as any device is.
             r.out = v == "-" ? QStringLiteral("/dev/stdout") : QString::fromStdString(v);
-        } else if (a == "--text")
-            r.text = true;
-        else if (a == "--printer")
+        } else if (a == "--text") {
+            if (format_given && r.format != Format::Text)
+                throw std::invalid_argument(
+                    "--text é o mesmo que --format text; use um só formato");
+            r.format = Format::Text, format_given = true;
+        } else if (a == "--format") {
+            const std::string& v = value();
+            const Format f = v == "pdf"    ? Format::Pdf
+                             : v == "text" ? Format::Text
+                             : v == "csv"  ? Format::Csv
+                             : v == "xlsx"
+                                 ? Format::Xlsx
+                                 : throw std::invalid_argument(
+                                       "--format aceita pdf, text, csv ou xlsx, não \"" + v + "\"");
+            if (format_given && r.format != f)
+                throw std::invalid_argument(
+                    "--text é o mesmo que --format text; use um só formato");
+            r.format = f, format_given = true;
+        } else if (a == "--printer")
             r.printer = QString::fromStdString(value());
         else if (a == "--print-time") {
             const std::string& v = value();
@@ -159,8 +177,10 @@ ReportOptions parse_report_options(const Args& args) {
     }
     check_login_options(o);
     if (!line_given) throw std::invalid_argument("--line é obrigatório");
-    if (r.printer && r.text)
-        throw std::invalid_argument("--printer imprime o PDF; não aceita --text");
+    if (r.printer && r.format != Format::Pdf)
+        throw std::invalid_argument("--printer imprime o PDF; não aceita outro formato");
+    if ((r.format == Format::Csv || r.format == Format::Xlsx) && r.out.isEmpty())
+        throw std::invalid_argument("--format csv e xlsx precisam de --out");
     if (r.out.isEmpty() && !r.printer)
         throw std::invalid_argument("--out ou --printer é obrigatório");
     if (no_date_filter) {

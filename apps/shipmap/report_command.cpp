@@ -100,8 +100,9 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
                 summary << (o.request.out.isEmpty() ? "" : "; ") << "enviado à impressora "
                         << outcome.job->printer.toStdString() << " (trabalho " << outcome.job->id
                         << ")";
-            summary << ": " << outcome.stats.rows << " linhas, " << outcome.stats.pages
-                    << " páginas\n";
+            summary << ": " << outcome.stats.rows << " linhas";
+            if (outcome.stats.pages > 0) summary << ", " << outcome.stats.pages << " páginas";
+            summary << "\n";
         }
     } catch (const CompanyMissing& e) {
         err << "shipmap report: " << e.what() << "\n";

@@ -2,13 +2,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <charconv>
 #include <stdexcept>
@@ -99,6 +105,12 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     B_Imprime->setText("&Imprime");
     B_Imprime->setToolTip(QString::fromUtf8("Imprimir o relatório"));
     B_Imprime->setFixedSize(87, 50);
+    B_Exporta = new TSpeedButton(ToolBar1);
+    B_Exporta->setObjectName("B_Exporta");
+    B_Exporta->setText("&Exporta");
+    B_Exporta->setToolTip(QString::fromUtf8("Exportar as linhas do relatório para uma planilha"));
+    B_Exporta->setFixedSize(87, 50);
+    B_Exporta->hide();
     ToolButton7 = new QWidget(ToolBar1);
     ToolButton7->setObjectName("ToolButton7");
     ToolButton7->setFixedWidth(8);
@@ -106,6 +118,7 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     Panel4->setFixedWidth(543);
     bar->addWidget(B_Sair);
     bar->addWidget(B_Imprime);
+    bar->addWidget(B_Exporta);
     bar->addWidget(ToolButton7);
     bar->addWidget(Panel4);
     bar->addStretch();
@@ -165,6 +178,41 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     root->addWidget(ToolBar1);
     root->addWidget(edge);
 
+    // The search row, shown by Ctrl+F.
+    PanelPesquisa = panel(this, "PanelPesquisa");
+    PanelPesquisa->setFrameShape(QFrame::NoFrame);
+    auto* search = new QHBoxLayout(PanelPesquisa);
+    search->setContentsMargins(6, 3, 6, 3);
+    auto* search_caption = new QLabel(QString::fromUtf8("Pesquisar:"), PanelPesquisa);
+    EditPesquisa = new QLineEdit(PanelPesquisa);
+    EditPesquisa->setObjectName("EditPesquisa");
+    EditPesquisa->setToolTip(QString::fromUtf8("Texto procurado em todas as páginas"));
+    EditPesquisa->setFixedWidth(260);
+    const auto search_button = [this](const char* name, const char* text, const char* tip) {
+        auto* b = new TSpeedButton(PanelPesquisa);
+        b->setObjectName(name);
+        b->setText(QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(tip));
+        b->setAutoRaise(false);
+        return b;
+    };
+    B_PesquisaAnterior =
+        search_button("B_PesquisaAnterior", "Anterior", "Página anterior com o texto (Shift+F3)");
+    B_PesquisaProxima =
+        search_button("B_PesquisaProxima", "Próxima", "Próxima página com o texto (F3)");
+    B_FechaPesquisa = search_button("B_FechaPesquisa", "Fechar", "Fechar a pesquisa (Esc)");
+    L_Pesquisa = new QLabel(PanelPesquisa);
+    L_Pesquisa->setObjectName("L_Pesquisa");
+    search->addWidget(search_caption);
+    search->addWidget(EditPesquisa);
+    search->addWidget(B_PesquisaAnterior);
+    search->addWidget(B_PesquisaProxima);
+    search->addSpacing(12);
+    search->addWidget(L_Pesquisa, 1);
+    search->addWidget(B_FechaPesquisa);
+    PanelPesquisa->hide();
+    root->addWidget(PanelPesquisa);
+
     ppViewer1 = new reportengine::PageViewer(this);
     ppViewer1->setObjectName("ppViewer1");
     ppViewer1->setFrameShape(QFrame::NoFrame);
@@ -175,7 +223,16 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     ppViewer1->set_page_color(palette().color(QPalette::Base));
     ppViewer1->set_dead_space(30);
     ppViewer1->set_zoom_setting(reportengine::PageViewer::ZoomSetting::PageWidth);
-    root->addWidget(ppViewer1, 1);
+    // The thumbnails' column beside the pages.
+    auto* pages = new QHBoxLayout;
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    Miniaturas = new reportengine::PageThumbnails(ppViewer1, this);
+    Miniaturas->setObjectName("Miniaturas");
+    Miniaturas->hide();
+    pages->addWidget(Miniaturas);
+    pages->addWidget(ppViewer1, 1);
+    root->addLayout(pages, 1);
 
     Panel1 = panel(this, "Panel1");
     Panel1->setFixedHeight(15);
@@ -194,8 +251,19 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     Imprime1 = PopupMenu1->addAction("Imprime");
     Imprime1->setObjectName("Imprime1");
     Imprime1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    Exporta1 = PopupMenu1->addAction(QString::fromUtf8("Exportar..."));
+    Exporta1->setObjectName("Exporta1");
+    Exporta1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    Exporta1->setVisible(false);
+    Pesquisar1 = PopupMenu1->addAction(QString::fromUtf8("Pesquisar..."));
+    Pesquisar1->setObjectName("Pesquisar1");
+    Pesquisar1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName("N1");
+    Miniaturas1 = PopupMenu1->addAction(QString::fromUtf8("Miniaturas"));
+    Miniaturas1->setObjectName("Miniaturas1");
+    Miniaturas1->setCheckable(true);
+    connect(Miniaturas1, &QAction::toggled, Miniaturas, &QWidget::setVisible);
     Irparapgina1 = PopupMenu1->addAction(QString::fromUtf8("Ir para página ..."));
     Irparapgina1->setObjectName("Irparapgina1");
     Irparapgina1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -207,13 +275,22 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     Sair1 = PopupMenu1->addAction("Sair");
     Sair1->setObjectName("Sair1");
     Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
-    for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1}) {
+    // F3 and Shift+F3 belong to the window, not to the menu.
+    ProximaOcorrencia1 = new QAction(QString::fromUtf8("Próxima ocorrência"), this);
+    ProximaOcorrencia1->setObjectName("ProximaOcorrencia1");
+    ProximaOcorrencia1->setShortcut(QKeySequence(Qt::Key_F3));
+    AnteriorOcorrencia1 = new QAction(QString::fromUtf8("Ocorrência anterior"), this);
+    AnteriorOcorrencia1->setObjectName("AnteriorOcorrencia1");
+    AnteriorOcorrencia1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    for (QAction* a : {Imprime1, Exporta1, Pesquisar1, Irparapgina1, Zoom1, Sair1,
+                       ProximaOcorrencia1, AnteriorOcorrencia1}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
     // The menu's shortcuts work wherever the focus is: Ctrl+Z in the page box is the zoom, not
     // the box's undo.
-    ui::give_shortcuts_priority(this, {Imprime1, Irparapgina1, Zoom1, Sair1});
+    ui::give_shortcuts_priority(this, {Imprime1, Exporta1, Pesquisar1, Irparapgina1, Zoom1, Sair1,
+                                       ProximaOcorrencia1, AnteriorOcorrencia1});
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
@@ -224,11 +301,27 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
                 [this, a, handler] { ui::run_handler(this, [&] { (this->*handler)(a); }); });
     };
     bind(Imprime1, &TCF_Preview7::Imprime1Click);
+    bind(Exporta1, &TCF_Preview7::B_ExportaClick);
+    bind(Pesquisar1, &TCF_Preview7::Pesquisar1Click);
+    bind(ProximaOcorrencia1, &TCF_Preview7::ProximaOcorrencia1Click);
+    bind(AnteriorOcorrencia1, &TCF_Preview7::AnteriorOcorrencia1Click);
+    B_PesquisaProxima->OnClick = [this](QObject* s) { ProximaOcorrencia1Click(s); };
+    B_PesquisaAnterior->OnClick = [this](QObject* s) { AnteriorOcorrencia1Click(s); };
+    B_FechaPesquisa->OnClick = [this](QObject* s) { B_FechaPesquisaClick(s); };
+    connect(EditPesquisa, &QLineEdit::textChanged, this,
+            [this] { ui::run_handler(this, [&] { EditPesquisaChange(EditPesquisa); }); });
+    connect(EditPesquisa, &QLineEdit::returnPressed, this,
+            [this] { ui::run_handler(this, [&] { ProximaOcorrencia1Click(EditPesquisa); }); });
+    connect(ppViewer1, &reportengine::PageViewer::search_changed, this,
+            [this] { L_Pesquisa->setText(ppViewer1->search_status()); });
+    // Esc in the search box closes the search, not the window.
+    EditPesquisa->installEventFilter(this);
     bind(Irparapgina1, &TCF_Preview7::Irparapgina1Click);
     bind(Zoom1, &TCF_Preview7::Zoom1Click);
     bind(Sair1, &TCF_Preview7::Sair1Click);
     B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
     B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
+    B_Exporta->OnClick = [this](QObject* s) { B_ExportaClick(s); };
     SpeedButton3->OnClick = [this](QObject* s) { SpeedButton3Click(s); };
     SpeedButton4->OnClick = [this](QObject* s) { SpeedButton4Click(s); };
     SpeedButton5->OnClick = [this](QObject* s) { SpeedButton5Click(s); };
@@ -258,6 +351,15 @@ TCF_Preview7::~TCF_Preview7() {
 
 void TCF_Preview7::Execute(reportengine::Report* Report) {
     ppViewer1->set_report(Report);
+    B_Exporta->setVisible(static_cast<bool>(Exporter));
+    Exporta1->setVisible(static_cast<bool>(Exporter));
+    // What the report's own preview settings offer.
+    const bool search = Report && Report->preview.text_search;
+    for (QAction* a : {Pesquisar1, ProximaOcorrencia1, AnteriorOcorrencia1}) {
+        a->setVisible(search);
+        a->setEnabled(search);
+    }
+    Miniaturas1->setChecked(Report && Report->preview.thumbnails);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
 }
@@ -372,6 +474,71 @@ void TCF_Preview7::SpeedButton1Click(QObject*) { ppViewer1->print_with_dialog();
 void TCF_Preview7::B_SairClick(QObject*) { close(); }
 void TCF_Preview7::SpeedButton2Click(QObject*) { close(); }
 void TCF_Preview7::Imprime1Click(QObject*) { B_Imprime->Click(); }
+void TCF_Preview7::B_ExportaClick(QObject*) {
+    if (!Exporter) return;
+    const QString xlsx = QString::fromUtf8("Planilha do Excel (*.xlsx)");
+    const QString csv = QString::fromUtf8("Arquivo CSV (*.csv)");
+    QString chosen = xlsx;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path = QFileDialog::getSaveFileName(
+        this, QString::fromUtf8("Exportar as linhas do relatório"),
+        QDir(folder).filePath("Mapeamento.xlsx"), xlsx + ";;" + csv, &chosen);
+    if (path.isEmpty()) return;
+    // A name without a known suffix takes the type chosen in the dialog.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != "xlsx" && suffix != "csv") path += chosen == csv ? ".csv" : ".xlsx";
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        Exporter(path);
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    L_Status->setText(QString::fromUtf8("Linhas exportadas para ") +
+                      QDir::toNativeSeparators(path));
+}
+void TCF_Preview7::Pesquisar1Click(QObject*) {
+    PanelPesquisa->show();
+    EditPesquisa->setFocus(Qt::ShortcutFocusReason);
+    EditPesquisa->selectAll();
+}
+
+void TCF_Preview7::EditPesquisaChange(QObject*) {
+    ppViewer1->set_search_text(EditPesquisa->text());
+    ppViewer1->first_match();
+}
+
+void TCF_Preview7::ProximaOcorrencia1Click(QObject*) {
+    if (!PanelPesquisa->isVisible()) return Pesquisar1Click(this);
+    ppViewer1->next_match();
+}
+
+void TCF_Preview7::AnteriorOcorrencia1Click(QObject*) {
+    if (!PanelPesquisa->isVisible()) return Pesquisar1Click(this);
+    ppViewer1->previous_match();
+}
+
+void TCF_Preview7::B_FechaPesquisaClick(QObject*) {
+    PanelPesquisa->hide();
+    ppViewer1->set_search_text(QString());
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditPesquisa) {
+        // While the box has the focus, Esc is the box's: the window's own Esc is set aside.
+        if (event->type() == QEvent::FocusIn) Sair1->setEnabled(false);
+        if (event->type() == QEvent::FocusOut) Sair1->setEnabled(true);
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            ui::run_handler(this, [&] { B_FechaPesquisaClick(EditPesquisa); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TCF_Preview7::Irparapgina1Click(QObject*) { NumEdit1->setFocus(); }
 void TCF_Preview7::Zoom1Click(QObject*) { AdrockComboBox1->setFocus(); }
 void TCF_Preview7::Sair1Click(QObject*) { B_Sair->Click(); }

@@ -7,14 +7,17 @@
 // Every handler runs inside the handler boundary of ui/messages.h. User-interface thread only.
 
 #include <QDialog>
+#include <functional>
 
 #include "forms/C_Print_Form7.h"
 #include "forms/NumEdit.h"
+#include "reportengine/page_thumbnails.h"
 #include "reportengine/page_viewer.h"
 
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QAction;
 
@@ -50,15 +53,41 @@ class TCF_Preview7 : public QDialog {
     void Irparapgina1Click(QObject* Sender);
     void Zoom1Click(QObject* Sender);
     void Sair1Click(QObject* Sender);
+    // Asks for a file (an Excel workbook or a CSV file) and hands it to Exporter.
+    void B_ExportaClick(QObject* Sender);
+    // The search row (Ctrl+F): opens it with the focus in its box; each change of the text finds
+    // it in every page and shows the first page holding it; F3 and Shift+F3 (or the row's
+    // buttons) go to the next and previous page holding it; Esc in the box or "Fechar" closes
+    // the row and ends the search.
+    void Pesquisar1Click(QObject* Sender);
+    void EditPesquisaChange(QObject* Sender);
+    void ProximaOcorrencia1Click(QObject* Sender);
+    void AnteriorOcorrencia1Click(QObject* Sender);
+    void B_FechaPesquisaClick(QObject* Sender);
 
     bool Executed = false;
+    // Writes the report's rows to the file chosen (its suffix, .xlsx or .csv, says the format);
+    // while unset, the window offers no export. Set before Execute().
+    std::function<void(const QString& path)> Exporter;
 
     reportengine::PageViewer* ppViewer1 = nullptr;
+    reportengine::PageThumbnails* Miniaturas = nullptr;
+    QAction* Miniaturas1 = nullptr;  // shows or hides the thumbnails
+    QFrame* PanelPesquisa = nullptr;
+    QLineEdit* EditPesquisa = nullptr;
+    TSpeedButton* B_PesquisaAnterior = nullptr;
+    TSpeedButton* B_PesquisaProxima = nullptr;
+    TSpeedButton* B_FechaPesquisa = nullptr;
+    QLabel* L_Pesquisa = nullptr;
+    QAction* Pesquisar1 = nullptr;
+    QAction* ProximaOcorrencia1 = nullptr;
+    QAction* AnteriorOcorrencia1 = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* L_Status = nullptr;
     QFrame* ToolBar1 = nullptr;
     TSpeedButton* B_Sair = nullptr;
     TSpeedButton* B_Imprime = nullptr;
+    TSpeedButton* B_Exporta = nullptr;
     QWidget* ToolButton7 = nullptr;
     QFrame* Panel4 = nullptr;
     QFrame* Panel2 = nullptr;
@@ -73,6 +102,7 @@ class TCF_Preview7 : public QDialog {
     QComboBox* AdrockComboBox1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Imprime1 = nullptr;
+    QAction* Exporta1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Irparapgina1 = nullptr;
     QAction* Zoom1 = nullptr;
@@ -81,6 +111,7 @@ class TCF_Preview7 : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The current preview window, set by whoever creates one; nullptr when none.

@@ -307,6 +307,12 @@ class Report {
     }
 
     PageSetup page;
+    // What the preview window offers with this report: the side panel of page thumbnails shown
+    // when it opens, and finding a text in every page.
+    struct PreviewSettings {
+        bool thumbnails = false;
+        bool text_search = true;
+    } preview;
     Pipeline* pipeline = nullptr;                // not owned; must outlive the runs
     Band page_header;                            // every page, at the top margin
     Band detail;                                 // once per record

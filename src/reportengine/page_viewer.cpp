@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "reportengine/paginator.h"
 #include "reportengine/painter.h"
@@ -38,6 +40,9 @@ void PageViewer::set_report(Report* report) {
     timer_.stop();
     report_ = report;
     paginator_.reset();
+    index_.clear();
+    hits_.clear();
+    search_total_ = search_pages_ = 0;
     current_.reset();
     image_ = QImage();
     page_number_ = 0;
@@ -53,6 +58,11 @@ void PageViewer::generate() {
     image_ = QImage();
     page_number_ = 0;
     paginator_ = std::make_unique<Paginator>(*report_);
+    index_.clear();
+    hits_.clear();
+    search_total_ = search_pages_ = 0;
+    emit search_changed();
+    emit pages_added(0);
     try {
         paginator_->start();
     } catch (const std::exception& e) {
@@ -71,9 +81,10 @@ void PageViewer::run_slice() {
     QElapsedTimer clock;
     clock.start();
     bool done = false;
+    const int before = paginator_->completed_pages();
     try {
         while (!done && clock.elapsed() < kSliceMilliseconds) {
-            done = paginator_->advance(kBandsPerAdvance);
+            done = paginator_->advance(kBandsPerAdvance, [this](Page&& page) { index_page(page); });
             if (page_number_ == 0 && paginator_->completed_pages() > 0) break;
         }
         if (page_number_ == 0 && paginator_->completed_pages() > 0) show_page(1);
@@ -83,6 +94,7 @@ void PageViewer::run_slice() {
         emit generation_failed(QString::fromUtf8(e.what()));
         return;
     }
+    if (paginator_->completed_pages() != before) emit pages_added(paginator_->completed_pages());
     if (done) {
         timer_.stop();
         const int n = paginator_->completed_pages();
@@ -110,6 +122,100 @@ void PageViewer::show_page(int number) {
     image_ = QImage();
     update_image();
     emit page_changed(number);
+}
+
+Page PageViewer::render_page(int number) {
+    if (!paginator_ || number < 1 || number > page_count())
+        throw std::out_of_range("render_page: no page " + std::to_string(number));
+    return paginator_->render_page(number - 1);
+}
+
+void PageViewer::index_page(const Page& page) {
+    index_.add(page);
+    if (search_folded_.isEmpty()) return;
+    const int n = index_.count_folded(index_.page_count(), search_folded_);
+    hits_.push_back(n);
+    search_total_ += n;
+    if (n > 0) ++search_pages_;
+    emit search_changed();
+}
+
+void PageViewer::set_search_text(const QString& text) {
+    search_ = text;
+    search_folded_ = PageTextIndex::fold(text);
+    hits_.clear();
+    search_total_ = search_pages_ = 0;
+    if (!search_folded_.isEmpty()) {
+        hits_.reserve(static_cast<std::size_t>(index_.page_count()));
+        for (int p = 1; p <= index_.page_count(); ++p) {
+            const int n = index_.count_folded(p, search_folded_);
+            hits_.push_back(n);
+            search_total_ += n;
+            if (n > 0) ++search_pages_;
+        }
+    }
+    viewport()->update();
+    emit search_changed();
+}
+
+QString PageViewer::search_status() const {
+    if (search_.isEmpty()) return {};
+    if (search_total_ == 0) return QString::fromUtf8("Nenhuma ocorrência");
+    return QString::fromUtf8("%1 %2 em %3 %4")
+        .arg(search_total_)
+        .arg(search_total_ == 1 ? QString::fromUtf8("ocorrência")
+                                : QString::fromUtf8("ocorrências"))
+        .arg(search_pages_)
+        .arg(search_pages_ == 1 ? QString::fromUtf8("página") : QString::fromUtf8("páginas"));
+}
+
+// Shows the first page holding the text from page `from` on, moving by `step` and going round.
+bool PageViewer::show_match(int from, int step) {
+    const int pages = static_cast<int>(hits_.size());
+    if (search_total_ == 0 || pages == 0) return false;
+    for (int i = 0; i < pages; ++i) {
+        const int page = ((from - 1 + step * i) % pages + pages) % pages + 1;
+        if (hits_[static_cast<std::size_t>(page - 1)] == 0) continue;
+        show_page(page);
+        scroll_to_first_match();
+        viewport()->update();
+        return true;
+    }
+    return false;
+}
+
+bool PageViewer::first_match() { return show_match(1, 1); }
+bool PageViewer::next_match() { return show_match(page_number_ + 1, 1); }
+bool PageViewer::previous_match() { return show_match(page_number_ - 1, -1); }
+
+QPoint PageViewer::page_origin() const {
+    const int content_w = image_.width() + 2 * dead_space_;
+    int x = dead_space_ - horizontalScrollBar()->value();
+    if (content_w < viewport()->width()) x = (viewport()->width() - image_.width()) / 2;
+    return {x, dead_space_ - verticalScrollBar()->value()};
+}
+
+QList<QRect> PageViewer::match_rects() const {
+    QList<QRect> rects;
+    if (search_.isEmpty() || !current_ || image_.isNull()) return rects;
+    const double px = image_scale_ * logicalDpiX() / 25.4;  // pixels per millimetre
+    const QPoint origin = page_origin();
+    for (const Primitive& p : current_->items) {
+        const auto* t = std::get_if<TextPrim>(&p);
+        if (!t || !contains_text(t->text, search_)) continue;
+        rects.append(QRectF(origin.x() + t->box.left * px, origin.y() + t->box.top * px,
+                            t->box.width * px, t->box.height * px)
+                         .toAlignedRect());
+    }
+    return rects;
+}
+
+void PageViewer::scroll_to_first_match() {
+    const QList<QRect> rects = match_rects();
+    if (rects.isEmpty()) return;
+    const int top = rects.front().top() + verticalScrollBar()->value();
+    // The match a third of the way down the view, as far as the page allows.
+    verticalScrollBar()->setValue(std::max(0, top - viewport()->height() / 3));
 }
 
 void PageViewer::first_page() { show_page(1); }
@@ -222,6 +328,13 @@ void PageViewer::paintEvent(QPaintEvent*) {
     const int y = dead_space_ - verticalScrollBar()->value();
     p.fillRect(QRect(QPoint(x, y), image_.size()), page_color_);
     p.drawImage(QPoint(x, y), image_);
+    // The searched text's boxes, marked over the page.
+    const QColor marker(255, 214, 0, 110);
+    for (const QRect& r : match_rects()) {
+        p.fillRect(r, marker);
+        p.setPen(QPen(QColor(230, 140, 0), 1));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
 }
 
 void PageViewer::resizeEvent(QResizeEvent* event) {

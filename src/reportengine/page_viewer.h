@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "reportengine/page.h"
+#include "reportengine/page_text_index.h"
 
 class QPrinter;
 
@@ -50,6 +51,10 @@ class PageViewer : public QAbstractScrollArea {
     // Pages laid out so far; the final count once generating() is false.
     int page_count() const;
 
+    // Page `number` (1-based, at most page_count()) laid out again for drawing elsewhere (the
+    // thumbnails); the report's events run again as for the page shown. Throws as the events do.
+    Page render_page(int number);
+
     // The page shown, 1-based; 0 before page 1 exists.
     int page_number() const { return page_number_; }
     void first_page();
@@ -84,6 +89,25 @@ class PageViewer : public QAbstractScrollArea {
     void set_vertical_position(int position);
     void set_horizontal_position(int position);
 
+    // ---- finding a text in every page laid out, from the pages' texts (no page is laid out
+    // again, no statement runs again); pages laid out later are searched as they come.
+    // Case is ignored; a text matches inside one of the page's texts. "" ends the search.
+    void set_search_text(const QString& text);
+    const QString& search_text() const { return search_; }
+    int search_matches() const { return search_total_; }  // occurrences so far
+    int search_pages() const { return search_pages_; }    // pages holding them
+    // "N ocorrências em M páginas" ("1 ocorrência em 1 página", "Nenhuma ocorrência"); "" with
+    // no search.
+    QString search_status() const;
+    // Shows the first page holding the text; the next (previous) one after (before) the page
+    // shown, going round the report. False when no page laid out holds it.
+    bool first_match();
+    bool next_match();
+    bool previous_match();
+    // The boxes of the shown page's texts that hold the searched text, in viewport pixels.
+    QList<QRect> match_rects() const;
+    const PageTextIndex& text_index() const { return index_; }
+
     void set_page_color(const QColor& color);
     void set_dead_space(int pixels);  // around the page, in pixels (30 by default)
 
@@ -92,6 +116,10 @@ class PageViewer : public QAbstractScrollArea {
     void status_changed(const QString& text);
     void generation_finished(int pages);
     void generation_failed(const QString& message);
+    // The search's counts changed: another text, or more pages searched.
+    void search_changed();
+    // More pages are laid out (page_count() is their number now); 0 when a new run starts.
+    void pages_added(int count);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +132,10 @@ class PageViewer : public QAbstractScrollArea {
     double scale() const;  // zoom as a fraction of actual size
     void update_image();
     void update_scroll_bars();
+    void index_page(const Page& page);
+    bool show_match(int from, int step);
+    void scroll_to_first_match();
+    QPoint page_origin() const;  // the shown page's top left in the viewport
 
     Report* report_ = nullptr;
     std::unique_ptr<Paginator> paginator_;
@@ -117,6 +149,11 @@ class PageViewer : public QAbstractScrollArea {
     int zoom_percent_ = 100;
     int dead_space_ = 30;
     QColor page_color_ = Qt::white;
+    PageTextIndex index_;
+    QString search_;
+    QByteArray search_folded_;
+    std::vector<int> hits_;  // occurrences in each page searched
+    int search_total_ = 0, search_pages_ = 0;
 };
 
 }  // namespace shipmap::reportengine

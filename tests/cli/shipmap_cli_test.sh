@@ -53,6 +53,19 @@ check "report keeps standard error quiet" test ! -s "$WORK/err.txt"
 check "the PDF holds the title" bash -c "pdftotext '$WORK/map.pdf' - | grep -q 'Mapeamento Expedição Quartos'"
 "${R[@]}" --from 30/11/2026 --to 01/12/2026 --view invoice --text --out "$WORK/map.txt" > /dev/null 2>&1
 check "report --text writes the page dump" bash -c "head -1 '$WORK/map.txt' | grep -q '^page 1 210.00 297.00\$'"
+# The rows as a spreadsheet: CSV (a byte-order mark, the header, one line per printed row, the
+# separator of a Brazilian decimal comma) and XLSX (a workbook with the map and the legend).
+"${R[@]}" --from 30/11/2026 --to 01/12/2026 --format csv --out "$WORK/map.csv" > "$WORK/out.txt" 2>&1
+check "report --format csv says what it wrote" grep -q "^gravado $WORK/map.csv: [1-9][0-9]* linhas\$" "$WORK/out.txt"
+rows=$(sed -n 's/^gravado .*: \([0-9]*\) linhas$/\1/p' "$WORK/out.txt")
+check "the CSV starts with the mark and the header" bash -c "head -1 '$WORK/map.csv' | grep -q \$'^\xef\xbb\xbfGrupo;Data Expedição;Rastreabilidade;'"
+check "the CSV has a line per row" test "$(grep -c $'\r$' "$WORK/map.csv")" -eq $((rows + 1))
+"${R[@]}" --from 30/11/2026 --to 01/12/2026 --format=xlsx --out "$WORK/map.xlsx" > /dev/null 2>&1
+check "report --format xlsx writes a workbook with the legend" bash -c "unzip -p '$WORK/map.xlsx' xl/workbook.xml | grep -q 'name=\"Legenda\"'"
+"${R[@]}" --from 30/11/2026 --to 01/12/2026 --format csv --text --out "$WORK/x.csv" > /dev/null 2> "$WORK/err.txt"
+check "two formats are a usage error" test $? -eq 2
+"${R[@]}" --from 30/11/2026 --to 01/12/2026 --format ods --out "$WORK/x.ods" > /dev/null 2> "$WORK/err.txt"
+check "an unknown format is a usage error naming the formats" grep -q 'pdf, text, csv ou xlsx' "$WORK/err.txt"
 "${R[@]}" --from 01/01/2020 --to 02/01/2020 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
 check "no data gives status 2" test $? -eq 2
 check "no data says so as the screen does" grep -qx 'Atenção! Não há dados para serem visualizados com os filtros informados! ' "$WORK/err.txt"

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "forms/U_Preview7.h"
+#include "reportengine/paginator.h"
 #include "reportengine/sample_report.h"
 #include "support/modal_driver.h"
 #include "support/screenshot.h"
@@ -162,6 +163,123 @@ TEST_F(PreviewTest, EscapeAnywhereCloses) {
     preview.AdrockComboBox1->setFocus();
     QTest::keyClick(&preview, Qt::Key_Escape);
     EXPECT_FALSE(preview.isVisible());
+}
+
+// What the page model of a fresh run holds: occurrences of `text` (case ignored) in each page's
+// texts, page by page.
+std::vector<int> occurrences(reportengine::Report& report, const QString& text) {
+    std::vector<int> counts;
+    for (const reportengine::Page& page : reportengine::paginate_all(report)) {
+        int n = 0;
+        for (const reportengine::Primitive& p : page.items)
+            if (const auto* t = std::get_if<reportengine::TextPrim>(&p))
+                for (qsizetype at = t->text.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+                     at = t->text.indexOf(text, at + text.size(), Qt::CaseInsensitive))
+                    ++n;
+        counts.push_back(n);
+    }
+    return counts;
+}
+
+// Ctrl+F opens the search row; the text is found in every page, the first page holding it is
+// shown with its boxes marked; F3 and Shift+F3 go round the pages holding it; Esc in the box
+// closes the row and keeps the window.
+TEST_F(PreviewTest, SearchFindsTheTextInEveryPageAndWalksThem) {
+    const std::vector<int> expected = occurrences(sample.report, "customer 4");
+    std::vector<int> holding;
+    int total = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (expected[i] > 0) holding.push_back(static_cast<int>(i) + 1), total += expected[i];
+    ASSERT_GE(holding.size(), 2u);
+
+    preview.NumEdit1->setFocus();
+    QTest::keyClick(preview.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(preview.PanelPesquisa->isVisible());
+    ASSERT_TRUE(preview.EditPesquisa->hasFocus());
+    QTest::keyClicks(preview.EditPesquisa, "CUSTOMER 4");
+    EXPECT_EQ(preview.ppViewer1->search_matches(), total);
+    EXPECT_EQ(preview.L_Pesquisa->text(),
+              QString::fromUtf8("%1 ocorrências em %2 páginas").arg(total).arg(holding.size()));
+    EXPECT_EQ(preview.ppViewer1->page_number(), holding.front());
+    EXPECT_FALSE(preview.ppViewer1->match_rects().isEmpty());
+    testing::save_screenshot(preview, "preview_search");
+
+    QTest::keyClick(preview.EditPesquisa, Qt::Key_F3);
+    EXPECT_EQ(preview.ppViewer1->page_number(), holding[1]);
+    QTest::keyClick(preview.EditPesquisa, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(preview.ppViewer1->page_number(), holding.front());
+    QTest::keyClick(preview.EditPesquisa, Qt::Key_F3, Qt::ShiftModifier);  // round to the last
+    EXPECT_EQ(preview.ppViewer1->page_number(), holding.back());
+
+    // A text found nowhere says so; the page stays.
+    preview.EditPesquisa->setText("nada disso");
+    EXPECT_EQ(preview.L_Pesquisa->text(), QString::fromUtf8("Nenhuma ocorrência"));
+    EXPECT_EQ(preview.ppViewer1->page_number(), holding.back());
+
+    QTest::keyClick(preview.EditPesquisa, Qt::Key_Escape);
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_FALSE(preview.PanelPesquisa->isVisible());
+    EXPECT_TRUE(preview.ppViewer1->match_rects().isEmpty());
+    // Esc is the window's again.
+    QTest::keyClick(preview.NumEdit1, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+}
+
+// A text only the last page holds, in a report of some hundred pages, is found while the pages
+// are still being laid out and once they all are.
+TEST(PreviewSearch, FindsATextOnlyTheLastPageHolds) {
+    reportengine::testing::SampleReport big{60, 150};
+    TCF_Preview7 preview;
+    preview.resize(941, 658);
+    preview.ppViewer1->set_report(&big.report);
+    ASSERT_TRUE(testing::show_active(preview));
+    preview.Pesquisar1->trigger();
+    QTest::keyClicks(preview.EditPesquisa, "hind");  // the legend's row, in the summary
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.ppViewer1->generating(); }, 60000));
+    const int last = preview.ppViewer1->page_count();
+    ASSERT_GT(last, 100);
+    EXPECT_EQ(preview.ppViewer1->search_matches(), 1);
+    EXPECT_EQ(preview.L_Pesquisa->text(), QString::fromUtf8("1 ocorrência em 1 página"));
+    EXPECT_TRUE(preview.ppViewer1->next_match());
+    EXPECT_EQ(preview.ppViewer1->page_number(), last);
+    EXPECT_EQ(preview.ppViewer1->match_rects().size(), 1);
+}
+
+// The thumbnails' column: shown from the menu, one per page as the pages are laid out, drawn only
+// as they come into view, the page shown selected, a click shows its page.
+TEST(PreviewThumbnails, FollowThePagesAndShowTheOneClicked) {
+    reportengine::testing::SampleReport big{60, 150};
+    TCF_Preview7 preview;
+    preview.resize(941, 658);
+    preview.ppViewer1->set_report(&big.report);
+    ASSERT_TRUE(testing::show_active(preview));
+    EXPECT_FALSE(preview.Miniaturas->isVisible());
+    preview.Miniaturas1->trigger();
+    ASSERT_TRUE(preview.Miniaturas->isVisible());
+    auto* model = preview.Miniaturas->thumbnails();
+    // While the pages are laid out, the column keeps up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.ppViewer1->page_count() > 3; }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(model->rowCount(), preview.ppViewer1->page_count());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.ppViewer1->generating(); }, 60000));
+    QApplication::processEvents();
+    EXPECT_EQ(model->rowCount(), preview.ppViewer1->page_count());
+    EXPECT_GT(model->drawn(), 0);
+    EXPECT_LT(model->drawn(), 12);  // the ones in view, not the hundred pages
+
+    const QModelIndex third = model->index(2);
+    QTest::mouseClick(preview.Miniaturas->viewport(), Qt::LeftButton, {},
+                      preview.Miniaturas->visualRect(third).center());
+    EXPECT_EQ(preview.ppViewer1->page_number(), 3);
+    preview.SpeedButton6->Click();  // the last page: its thumbnail is selected and in view
+    const int last = preview.ppViewer1->page_count();
+    EXPECT_EQ(preview.Miniaturas->currentIndex().row(), last - 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(preview.Miniaturas->viewport()->rect().intersects(
+        preview.Miniaturas->visualRect(model->index(last - 1))));
+    testing::save_screenshot(preview, "preview_thumbnails");
+    preview.Miniaturas1->trigger();
+    EXPECT_FALSE(preview.Miniaturas->isVisible());
 }
 
 TEST(PreviewExecute, ShowsModallyAndReturnsWhenClosed) {

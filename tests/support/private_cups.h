@@ -212,7 +212,9 @@ class PrivateCups {
 
     std::string log_tail(const QString& log) const {
         const QByteArray text = contents(path("log/" + log));
-        return "\n" + text.right(3000).toStdString();
+        std::string tail(1, '\n');
+        tail += text.right(3000).toStdString();
+        return tail;
     }
 
     QTemporaryDir dir_{QDir::tempPath() + "/shipmap-cups-XXXXXX"};

@@ -13,6 +13,7 @@
 #include "db/error.h"
 #include "forms/U_Preview7.h"
 #include "reportengine/printer.h"
+#include "reports/shipping_quarters/export.h"
 #include "reports/shipping_quarters/statements.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
@@ -417,6 +418,12 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
     } else {
         auto* preview = new forms::TCF_Preview7(this);
         forms::CF_Preview7 = preview;
+        // The rows of the run shown, as a spreadsheet.
+        preview->Exporter = [this, view = Filter().view](const QString& path) {
+            const auto format = reportengine::export_format_of(path);
+            if (!format) throw std::invalid_argument("export: " + path.toStdString());
+            export_view(run_, view, *format, path);
+        };
         try {
             preview->Execute(&report);
             pages = preview->ppViewer1->page_count();

@@ -8,6 +8,7 @@
 #include "reportengine/paginator.h"
 #include "reportengine/pdf.h"
 #include "reportengine/print_queue.h"
+#include "reports/shipping_quarters/export.h"
 #include "reports/shipping_quarters/print.h"
 #include "session/U_Global_Library.h"
 
@@ -93,7 +94,13 @@ BatchOutcome run_shipping_map(const BatchRequest& request) {
     const int rows = run.data(request.view).rows.record_count();
     if (request.progress) request.progress(rows, 0);
     int pages = 0;
-    if (request.text) {
+    if (request.format == BatchRequest::Format::Csv ||
+        request.format == BatchRequest::Format::Xlsx) {
+        export_view(run, request.view,
+                    request.format == BatchRequest::Format::Csv ? reportengine::ExportFormat::Csv
+                                                                : reportengine::ExportFormat::Xlsx,
+                    request.out);
+    } else if (request.format == BatchRequest::Format::Text) {
         pages = write_text_dump(print.report, request);
     } else {
         reportengine::PdfOptions options;

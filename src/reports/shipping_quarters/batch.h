@@ -2,7 +2,8 @@
 // The shipping map without a window, for scheduled runs: the filters of the request are checked
 // and looked up as the screen's fields check them when the user leaves them, then a
 // ShippingMapRun prepares the chosen view and its report is written to a PDF file or to the
-// report engine's text dump instead of the preview, and the PDF can be sent to a print queue.
+// report engine's text dump instead of the preview, the PDF can be sent to a print queue, and
+// the view's rows can be written as a spreadsheet instead.
 //
 // Needs a QGuiApplication (any platform, "offscreen" included; no widgets) and Global_Library
 // with its main connection open on the plant. UI thread only.
@@ -26,8 +27,9 @@ struct BatchRequest {
     long long qualification = 0;
     long long packing_list = 0;
     View view = View::Product;
-    QString out;        // the file written, replaced only once complete; may be empty to print
-    bool text = false;  // the engine's text dump instead of PDF
+    QString out;  // the file written, replaced only once complete; may be empty to print
+    // PDF; the engine's text dump of the pages; or the rows as a spreadsheet (CSV, XLSX).
+    enum class Format { Pdf, Text, Csv, Xlsx } format = Format::Pdf;
     // The PDF is also sent to this print queue ("": the system's default printer), as it is.
     std::optional<QString> printer;
     // The emission date-time printed in the footer; the clock when the run starts if not given.

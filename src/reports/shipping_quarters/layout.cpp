@@ -638,6 +638,8 @@ ShippingMapItems build_shipping_map(re::Report& report, View view, re::Pipeline&
     report.page = re::PageSetup{};  // A4 portrait, 6.35 mm margins, the default printer and bin
     report.page.document_name = "Report";
     report.page.duplex = false;  // one-sided, whatever the printer's default
+    report.preview.thumbnails = true;
+    report.preview.text_search = false;
     report.pipeline = &main;
 
     page_header(report.page_header, n, v, out);

@@ -282,7 +282,8 @@ TEST_F(PrintingThePlant, TheCommandLinePrintsItsOwnPdf) {
         "A impressora \"balanca\" não existe. Impressoras disponíveis: escritorio, expedicao.")))
         << err.toStdString();
     EXPECT_EQ(report({"--printer", "expedicao", "--text"}, &err), 2);
-    EXPECT_TRUE(err.contains(QString::fromUtf8("--printer imprime o PDF; não aceita --text")))
+    EXPECT_TRUE(
+        err.contains(QString::fromUtf8("--printer imprime o PDF; não aceita outro formato")))
         << err.toStdString();
 }
 

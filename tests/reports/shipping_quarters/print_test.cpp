@@ -141,7 +141,7 @@ class PrintedMap : public ::testing::Test {
         r.from = "29/11/2026";
         r.to = "01/12/2026";
         r.view = view;
-        r.text = text;
+        r.format = text ? BatchRequest::Format::Text : BatchRequest::Format::Pdf;
         r.out = out;
         r.print_time = kPrintTime;
         return r;

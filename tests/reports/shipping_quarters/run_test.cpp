@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "core/format_settings.h"
 #include "db/connection.h"
 #include "plantdb/plant_driver.h"
+#include "reports/shipping_quarters/export.h"
 #include "reports/shipping_quarters/statements.h"
 #include "session/connection_setup.h"
 #include "support/test_plant.h"
@@ -209,6 +215,119 @@ TEST_F(Run, TheLegendFollowsThePreparedFilterOfItsView) {
     // A view never prepared has no legend.
     run.load_legend(View::Invoice);
     EXPECT_TRUE(run.data(View::Invoice).legend_rows.empty());
+}
+
+// The fields of CSV text (RFC 4180: quoted fields may hold the separator, quotes and line
+// breaks), line by line.
+std::vector<std::vector<std::string>> read_csv(const std::string& text, char separator) {
+    std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                lines.back().back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                lines.back().back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == separator) {
+            lines.back().emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            lines.emplace_back(1);
+            ++i;
+        } else {
+            lines.back().back() += c;
+        }
+    }
+    if (lines.back().size() == 1 && lines.back()[0].empty()) lines.pop_back();
+    return lines;
+}
+
+// A weight as printed with Brazilian separators ("4.650,802") as a number.
+double brazilian_number(std::string text) {
+    std::string plain;
+    for (char c : text)
+        if (c != '.') plain += c == ',' ? '.' : c;
+    return std::stod(plain);
+}
+
+std::string unzip(const QString& file, const QString& member) {
+    QProcess p;
+    p.start("unzip", {"-p", file, member});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return p.readAllStandardOutput().toStdString();
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Every printed detail line, in the printed order, with its groups' values, as the report prints
+// them; the XLSX adds the legend on a sheet of its own.
+TEST_F(Run, ExportWritesEveryRowOfTheViewWithItsGroups) {
+    core::FormatSettings& settings = core::format_settings();
+    const core::FormatSettings saved = settings;
+    settings.decimal_separator = ',';
+    settings.thousands_separator = '.';
+    for (View view : {View::Product, View::Invoice}) {
+        SCOPED_TRACE(view == View::Product ? "product" : "invoice");
+        ASSERT_FALSE(run.prepare(filter(view)));
+        db::MemTable& rows = run.data(view).rows;
+        ASSERT_GT(rows.record_count(), 0);
+        QTemporaryDir dir;
+
+        const QString csv = dir.filePath("mapa.csv");
+        EXPECT_EQ(export_view(run, view, reportengine::ExportFormat::Csv, csv),
+                  rows.record_count());
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::string text = file.readAll().toStdString();
+        ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");      // UTF-8, said so
+        const auto lines = read_csv(text.substr(3), ';');  // a comma is the decimal separator
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(rows.record_count()) + 1);
+        EXPECT_EQ(lines[0].front(), "Grupo");
+        EXPECT_EQ(lines[0][14], "Peso (kg)");
+        double total = 0, printed_total = 0;
+        rows.first();
+        for (std::size_t i = 1; i < lines.size(); ++i, rows.next()) {
+            ASSERT_EQ(lines[i].size(), 16u) << i;
+            // The groups' values on every row, as the report prints them.
+            EXPECT_EQ(lines[i][0], rows.value("GRUPO").as_text());
+            EXPECT_EQ(lines[i][4], rows.value("NOTA_SAIDA").as_text());
+            EXPECT_EQ(lines[i][5], rows.value("CLIENTE").as_text());
+            EXPECT_EQ(lines[i][12], rows.value("NUMERO_DIA").as_text());
+            EXPECT_EQ(lines[i][1].size(), 19u) << lines[i][1];  // dd/mm/yyyy hh:mm:ss
+            total += brazilian_number(lines[i][14]);
+            printed_total += rows.value("PESO").as_float();
+        }
+        EXPECT_NEAR(total, printed_total, 0.0005 * rows.record_count());
+
+        const QString xlsx = dir.filePath("mapa.xlsx");
+        export_view(run, view, reportengine::ExportFormat::Xlsx, xlsx);
+        const std::string book = unzip(xlsx, "xl/workbook.xml");
+        EXPECT_NE(book.find(view == View::Product ? "Conforme Expedição" : "Conforme Nota Fiscal"),
+                  std::string::npos);
+        EXPECT_NE(book.find("Legenda"), std::string::npos);
+        const std::string sheet = unzip(xlsx, "xl/worksheets/sheet1.xml");
+        EXPECT_EQ(count_of(sheet, "<row "), rows.record_count() + 1);
+        EXPECT_NE(sheet.find("ySplit=\"1\""), std::string::npos);  // the header stays in view
+        // The weights are numbers, not texts: the first row's weight as a value.
+        rows.first();
+        const std::string weight =
+            "<v>" + QString::number(rows.value("PESO").as_float(), 'g', 15).toStdString() + "</v>";
+        EXPECT_NE(sheet.find(weight), std::string::npos) << weight;
+        const std::string legend = unzip(xlsx, "xl/worksheets/sheet2.xml");
+        EXPECT_EQ(count_of(legend, "<row "), run.data(view).legend_rows.record_count() + 1);
+        EXPECT_GT(run.data(view).legend_rows.record_count(), 0);
+    }
+    settings = saved;
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -347,6 +350,10 @@ TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
         EXPECT_EQ(seen->parent(), screen);
         EXPECT_EQ(forms::CF_Preview7, seen.data());
         EXPECT_EQ(seen->ppViewer1->report(), &screen->ppRelatorio);
+        // The report's preview settings: thumbnails shown, no text search.
+        EXPECT_TRUE(seen->Miniaturas->isVisible());
+        EXPECT_TRUE(seen->Miniaturas1->isChecked());
+        EXPECT_FALSE(seen->Pesquisar1->isEnabled());
         shipmap::testing::save_screenshot(*seen, "shipping_map_preview");
         seen->Sair1->trigger();
     });
@@ -354,6 +361,46 @@ TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
     EXPECT_TRUE(texts().empty());
     EXPECT_GT(screen->cds_Relatorio.record_count(), 0);
     EXPECT_TRUE(seen.isNull());  // released when Execute returned
+}
+
+// The preview offers the rows as a spreadsheet: the button (and the menu's entry) asks for a
+// file and writes the view shown there.
+TEST_F(Screen, ThePreviewExportsTheRowsShown) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mapa");  // the type chosen gives the suffix
+    QString status;
+    shipmap::testing::ModalDriver driver([&](QWidget* window) {
+        auto* preview = dynamic_cast<forms::TCF_Preview7*>(window);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Executed; }, 5000));
+        EXPECT_TRUE(preview->B_Exporta->isVisible());
+        EXPECT_TRUE(preview->Exporta1->isVisible());
+        shipmap::testing::save_screenshot(*preview, "shipping_map_preview_export");
+        QTimer choose;
+        choose.setInterval(10);
+        QObject::connect(&choose, &QTimer::timeout, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files) return;
+            choose.stop();
+            EXPECT_EQ(files->windowTitle(), QString::fromUtf8("Exportar as linhas do relatório"));
+            files->selectNameFilter(QString::fromUtf8("Arquivo CSV (*.csv)"));
+            files->selectFile(path);
+            static_cast<QDialog*>(files)->accept();  // the dialog's own accept, as "Salvar"
+        });
+        choose.start();
+        QTest::mouseClick(preview->B_Exporta, Qt::LeftButton);
+        status = preview->L_Status->text();
+        preview->Sair1->trigger();
+    });
+    screen->cxExibirProduto->SetItemIndex(1);
+    QTest::mouseClick(screen->B_Visualiza, Qt::LeftButton);
+    EXPECT_TRUE(texts().empty());
+    QFile csv(path + ".csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << status.toStdString();
+    const QByteArray text = csv.readAll();
+    EXPECT_TRUE(text.startsWith("\xEF\xBB\xBFGrupo"));
+    EXPECT_EQ(text.count("\r\n"), screen->cdsRelatorioNF.record_count() + 1);
+    EXPECT_TRUE(status.endsWith(QDir::toNativeSeparators(path + ".csv"))) << status.toStdString();
 }
 
 TEST_F(Screen, FiltersFilledIn) {

@@ -1,0 +1,140 @@
+// The shipping map's rows as a spreadsheet, and a text found in every page of its preview, on the
+// benchmark plant (what `shipmap sample-db --days 30 --heads-per-day 1500` writes, made in a
+// temporary folder and removed at the end): the product view of line 1 over the 30 days,
+// prepared once on the embedded driver. Printed:
+//   export_rows                 detail lines of the view
+//   export_csv_rows_per_s       rows / seconds of export_view() to CSV (best of 3)
+//   export_xlsx_rows_per_s      the same to XLSX
+//   preview_pages               pages the page viewer laid out (offscreen)
+//   preview_search_seconds      setting a text that only the last page holds and showing that
+//                               page, once every page is laid out (best of 5)
+//   preview_text_index_mb       what the viewer keeps of the pages' texts for searching
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "core/datetime.h"
+#include "db/connection.h"
+#include "plantdb/plant_driver.h"
+#include "plantdb/sample.h"
+#include "reportengine/page_viewer.h"
+#include "reports/shipping_quarters/export.h"
+#include "reports/shipping_quarters/print.h"
+#include "reports/shipping_quarters/run.h"
+#include "reports/shipping_quarters/statements.h"
+#include "session/connection_setup.h"
+
+#ifndef SHIPMAP_EXE
+#error "SHIPMAP_EXE must name the shipmap command"
+#endif
+
+namespace {
+
+namespace sq = shipmap::reports::shipping_quarters;
+namespace re = shipmap::reportengine;
+
+std::string day_text(shipmap::core::DateTime d) {
+    const shipmap::core::CivilDateTime c = shipmap::core::to_civil(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.day, c.month, c.year);
+    return buf;
+}
+
+template <class F>
+double best_seconds(int times, F&& work) {
+    double best = 1e300;
+    for (int i = 0; i < times; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const fs::path dir =
+        fs::temp_directory_path() / ("shipmap-export-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    int status = 0;
+    try {
+        const std::string plant = (dir / "plant.db").string();
+        const std::string make = "'" + std::string(SHIPMAP_EXE) + "' sample-db '" + plant +
+                                 "' --days 30 --heads-per-day 1500 > /dev/null";
+        if (std::system(make.c_str()) != 0) throw std::runtime_error("cannot run " + make);
+        unsetenv("SHIPMAP_ROLE_PASSWORD");  // the sample's demo role password
+        unsetenv("SHIPMAP_CONFIG");
+        shipmap::plantdb::register_plant_driver();
+        shipmap::db::Connection connection;
+        shipmap::session::configure_main_connection(connection);
+        shipmap::session::connect_main(connection, {plant, "DEMO", "demo", "1"});
+        sq::ShippingMapRun run(connection);
+        run.load_lists();
+        const auto last =
+            shipmap::core::parse_iso_datetime(shipmap::plantdb::kSampleLastSlaughterDay);
+        sq::ShippingMapFilter filter;
+        filter.line = 1;
+        filter.line_company = 1;
+        filter.first_date = QString::fromStdString(day_text({last->days - 29}));
+        filter.last_date = QString::fromStdString(day_text(*last));
+        filter.family.description = filter.qualification.description = sq::kEveryText;
+        filter.packing_list.description = sq::kNoPackingListText;
+        filter.view = sq::View::Product;
+        if (run.prepare(filter)) throw std::runtime_error("the run was refused");
+        const int rows = run.data(sq::View::Product).rows.record_count();
+
+        const QString csv = QString::fromStdString((dir / "map.csv").string());
+        const QString xlsx = QString::fromStdString((dir / "map.xlsx").string());
+        const double csv_s = best_seconds(3, [&] {
+            sq::export_view(run, sq::View::Product, re::ExportFormat::Csv, csv);
+        });
+        const double xlsx_s = best_seconds(3, [&] {
+            sq::export_view(run, sq::View::Product, re::ExportFormat::Xlsx, xlsx);
+        });
+        std::printf("export_rows %d\n", rows);
+        std::printf("export_csv_rows_per_s %.0f rows/s\n", rows / csv_s);
+        std::printf("export_xlsx_rows_per_s %.0f rows/s\n", rows / xlsx_s);
+
+        sq::ShippingMapPrint print(run, sq::View::Product);
+        print.show_dates();
+        re::PageViewer viewer;
+        viewer.resize(900, 700);
+        viewer.set_report(&print.report);
+        viewer.generate();
+        while (viewer.generating()) QApplication::processEvents();
+        const int pages = viewer.page_count();
+        // The legend's title prints on the summary's page only.
+        const QString text = QStringLiteral("Legenda");
+        const double search_s = best_seconds(5, [&] {
+            viewer.set_search_text(QString());
+            viewer.goto_page(1);
+            viewer.set_search_text(text);
+            if (!viewer.next_match() || viewer.page_number() != pages)
+                throw std::runtime_error("the search did not reach the last page");
+        });
+        std::printf("preview_pages %d\n", pages);
+        std::printf("preview_search_seconds %.4f s (%d occurrences)\n", search_s,
+                    viewer.search_matches());
+        std::printf("preview_text_index_mb %.1f MB\n",
+                    viewer.text_index().memory_bytes() / (1024.0 * 1024.0));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "export_search_bench: %s\n", e.what());
+        status = 1;
+    }
+    fs::remove_all(dir);
+    return status;
+}

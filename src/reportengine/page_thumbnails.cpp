@@ -1,0 +1,86 @@
+#include "reportengine/page_thumbnails.h"
+
+#include <QPainter>
+#include <exception>
+
+#include "reportengine/page_viewer.h"
+#include "reportengine/painter.h"
+
+namespace shipmap::reportengine {
+
+PageThumbnailModel::PageThumbnailModel(PageViewer* viewer, QObject* parent)
+    : QAbstractListModel(parent), viewer_(viewer) {
+    connect(viewer, &PageViewer::pages_added, this, [this](int count) { pages_added(count); });
+    rows_ = viewer->page_count();
+}
+
+void PageThumbnailModel::pages_added(int count) {
+    if (count < rows_) {
+        // A new run: every page is another one.
+        beginResetModel();
+        rows_ = count;
+        cache_.clear();
+        endResetModel();
+        return;
+    }
+    if (count == rows_) return;
+    beginInsertRows({}, rows_, count - 1);
+    rows_ = count;
+    endInsertRows();
+}
+
+int PageThumbnailModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+QVariant PageThumbnailModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_) return {};
+    const int number = index.row() + 1;
+    if (role == Qt::DisplayRole) return QString::number(number);
+    if (role == Qt::ToolTipRole) return QString::fromUtf8("Página %1").arg(number);
+    if (role == Qt::SizeHintRole) return QSize(kWidth + 16, kWidth * 297 / 210 + 30);
+    if (role != Qt::DecorationRole) return {};
+    if (const QPixmap* cached = cache_.object(number)) return *cached;
+    QPixmap picture;
+    try {
+        const Page page = viewer_->render_page(number);
+        const double zoom = kWidth / (page.width / 25.4 * 96.0);
+        picture = QPixmap::fromImage(render_page_image(page, zoom, 96.0));
+        QPainter frame(&picture);
+        frame.setPen(QColor(120, 120, 120));
+        frame.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    } catch (const std::exception&) {
+        // A page whose events fail is left blank here; the viewer shows the error.
+        picture = QPixmap(kWidth, kWidth * 297 / 210);
+        picture.fill(Qt::white);
+    }
+    ++drawn_;
+    cache_.insert(number, new QPixmap(picture));
+    return picture;
+}
+
+PageThumbnails::PageThumbnails(PageViewer* viewer, QWidget* parent)
+    : QListView(parent), viewer_(viewer), model_(new PageThumbnailModel(viewer, this)) {
+    setModel(model_);
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::TopToBottom);
+    setWrapping(false);
+    setMovement(QListView::Static);
+    setUniformItemSizes(true);  // only the rows in view are asked for their pictures
+    setIconSize(QSize(PageThumbnailModel::kWidth, PageThumbnailModel::kWidth * 297 / 210));
+    setSpacing(4);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFixedWidth(PageThumbnailModel::kWidth + 48);
+    setToolTip(QString::fromUtf8("Miniaturas das páginas: clique para ir à página"));
+    connect(this, &QListView::clicked, this,
+            [this](const QModelIndex& index) { viewer_->goto_page(index.row() + 1); });
+    connect(viewer, &PageViewer::page_changed, this, [this](int number) {
+        const QModelIndex index = model_->index(number - 1);
+        if (!index.isValid()) return;
+        setCurrentIndex(index);
+        scrollTo(index);
+    });
+}
+
+}  // namespace shipmap::reportengine

@@ -1,0 +1,56 @@
+#pragma once
+// A report's rows for a spreadsheet, as CSV or XLSX.
+//
+// - CSV (RFC 4180): UTF-8 with a byte-order mark (so that a spreadsheet reads the accents right),
+//   a header line, lines ending in CR LF, fields separated by ';' when the format settings'
+//   decimal separator is a comma and by ',' otherwise, quoted when they hold the separator, a
+//   quote or a line break. Numbers and date-times are written as the report prints them. A text
+//   that a spreadsheet would take for a formula (starting with =, +, -, @, a tab or a CR) gets a
+//   leading apostrophe, so that data from the database never runs as a formula.
+// - XLSX: one sheet per table, typed cells (numbers with the report's number format, date-times
+//   as dates), a bold header row kept in view, column widths from the columns' sizes.
+//
+// Rows are written as they are read (XLSX through the writer's constant-memory mode), so memory
+// stays flat in the number of rows. The file reaches its path only once complete (OutputFile):
+// a failure leaves the path as it was. UI thread, or any one thread that owns the pipelines.
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reportengine/pipeline.h"
+
+namespace shipmap::reportengine {
+
+enum class ExportFormat { Csv, Xlsx };
+
+struct ExportColumn {
+    enum class Kind { Text, Number, DateTime };
+    std::string header;
+    std::string field;  // the pipeline's field
+    Kind kind = Kind::Text;
+    // How the report prints it (format.h): a number pattern ("#,0.000") or a date-time pattern
+    // ("dd/mm/yyyy hh:nn:ss"); empty: the plain form.
+    std::string format;
+    int width = 12;  // characters, for a spreadsheet's column
+};
+
+struct ExportTable {
+    std::string name;  // the sheet's name (XLSX; at most 31 characters)
+    Pipeline* rows = nullptr;
+    std::vector<ExportColumn> columns;
+};
+
+// The format a file name asks for by its suffix (".csv", ".xlsx", in any case); nullopt for any
+// other name.
+std::optional<ExportFormat> export_format_of(const QString& path);
+
+// Writes every row of `tables` (each pipeline from its first row to its last) to `path`: CSV
+// holds the first table only, XLSX a sheet per table. Returns the number of rows written.
+// Throws std::invalid_argument for a column whose field the pipeline lacks, std::runtime_error
+// naming the cause when the file cannot be written.
+int export_tables(const std::vector<ExportTable>& tables, ExportFormat format,
+                  const QString& path);
+
+}  // namespace shipmap::reportengine

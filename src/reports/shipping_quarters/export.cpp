@@ -1,0 +1,71 @@
+#include "reports/shipping_quarters/export.h"
+
+#include <memory>
+
+#include "reports/memtable_pipeline.h"
+
+namespace shipmap::reports::shipping_quarters {
+
+namespace {
+
+using Kind = reportengine::ExportColumn::Kind;
+
+constexpr const char* kWeight = "#,0.000;-#,0.000";
+constexpr const char* kWhole = "0";
+constexpr const char* kDateTime = "dd/mm/yyyy hh:nn:ss";
+
+}  // namespace
+
+std::vector<reportengine::ExportColumn> export_columns() {
+    return {
+        {"Grupo", "GRUPO", Kind::Text, "", 30},
+        {"Data Expedição", "DATA_SAIDA", Kind::DateTime, kDateTime, 19},
+        {"Rastreabilidade", "RASTREABILIDADE", Kind::Text, "", 17},
+        {"Pedido", "NUMERO_PEDIDO", Kind::Text, "", 15},
+        {"NF", "NOTA_SAIDA", Kind::Text, "", 20},
+        {"Cliente", "CLIENTE", Kind::Text, "", 40},
+        {"Produto", "CODIGO_PRODUTO", Kind::Text, "", 10},
+        {"Descrição do Produto", "DESCRICAO_PRODUTO", Kind::Text, "", 40},
+        {"Câmara", "CAMARA", Kind::Number, kWhole, 8},
+        {"Lote", "LOTE", Kind::Number, kWhole, 8},
+        {"Sequência", "SEQUENCIA_ABATE", Kind::Number, kWhole, 10},
+        {"Banda", "BANDA", Kind::Text, "", 6},
+        {"SISBOV", "NUMERO_DIA", Kind::Text, "", 20},
+        {"Classe", "CLASSE", Kind::Text, "", 6},
+        {"Peso (kg)", "PESO", Kind::Number, kWeight, 14},
+        {"Procedência", "DESTINO", Kind::Text, "", 12},
+    };
+}
+
+std::vector<reportengine::ExportColumn> legend_export_columns() {
+    return {
+        {"Destino", "DESCRICAO_DESTINO", Kind::Text, "", 30},
+        {"Traseiro Peças", "QUANTIDADE_TRASEIRO", Kind::Number, kWhole, 10},
+        {"Traseiro Pesos (kg)", "PESO_TRASEIRO", Kind::Number, kWeight, 14},
+        {"Dianteiro Peças", "QUANTIDADE_DIANTEIRO", Kind::Number, kWhole, 10},
+        {"Dianteiro Pesos (kg)", "PESO_DIANTEIRO", Kind::Number, kWeight, 14},
+        {"Ponta de Agulha Peças", "QUANTIDADE_PA", Kind::Number, kWhole, 10},
+        {"Ponta de Agulha Pesos (kg)", "PESO_PA", Kind::Number, kWeight, 14},
+        {"Total Geral Peças", "QUANTIDADE_CLASSIFICACAO", Kind::Number, kWhole, 10},
+        {"Total Geral Pesos (kg)", "PESO_CLASSIFICACAO", Kind::Number, kWeight, 14},
+    };
+}
+
+int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat format,
+                const QString& path) {
+    ShippingMapRun::ViewData& data = run.data(view);
+    MemTablePipeline rows(data.rows);
+    std::vector<reportengine::ExportTable> tables = {
+        {view == View::Product ? "Conforme Expedição" : "Conforme Nota Fiscal", &rows,
+         export_columns()}};
+    std::unique_ptr<MemTablePipeline> legend;
+    if (format == reportengine::ExportFormat::Xlsx) {
+        run.load_legend(view);
+        legend = std::make_unique<MemTablePipeline>(data.legend_rows);
+        tables.push_back({"Legenda", legend.get(), legend_export_columns()});
+    }
+    reportengine::export_tables(tables, format, path);
+    return rows.row_count();
+}
+
+}  // namespace shipmap::reports::shipping_quarters

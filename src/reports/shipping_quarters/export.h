@@ -1,0 +1,27 @@
+#pragma once
+// A prepared view of the shipping map as a spreadsheet: every detail line in the printed order,
+// each with the values of the groups it prints under (family group, shipping date, traceability
+// code, order, invoices, client, product) and its own columns; in an XLSX a second sheet holds
+// the legend, loaded as the printed summary loads it.
+//
+// Needs no widgets. UI thread only.
+
+#include <QString>
+
+#include "reportengine/table_export.h"
+#include "reports/shipping_quarters/run.h"
+#include "reports/shipping_quarters/view.h"
+
+namespace shipmap::reports::shipping_quarters {
+
+// The columns of the detail lines and of the legend, headed as the report heads them.
+std::vector<reportengine::ExportColumn> export_columns();
+std::vector<reportengine::ExportColumn> legend_export_columns();
+
+// Writes the rows of `view`'s last prepare() of `run` to `path` as `format`. Returns the number
+// of detail lines written. Throws as reportengine::export_tables() and on database errors of the
+// legend's statement.
+int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat format,
+                const QString& path);
+
+}  // namespace shipmap::reports::shipping_quarters
