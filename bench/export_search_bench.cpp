@@ -99,12 +99,10 @@ int main(int argc, char** argv) {
 
         const QString csv = QString::fromStdString((dir / "map.csv").string());
         const QString xlsx = QString::fromStdString((dir / "map.xlsx").string());
-        const double csv_s = best_seconds(3, [&] {
-            sq::export_view(run, sq::View::Product, re::ExportFormat::Csv, csv);
-        });
-        const double xlsx_s = best_seconds(3, [&] {
-            sq::export_view(run, sq::View::Product, re::ExportFormat::Xlsx, xlsx);
-        });
+        const double csv_s = best_seconds(
+            3, [&] { sq::export_view(run, sq::View::Product, re::ExportFormat::Csv, csv); });
+        const double xlsx_s = best_seconds(
+            3, [&] { sq::export_view(run, sq::View::Product, re::ExportFormat::Xlsx, xlsx); });
         std::printf("export_rows %d\n", rows);
         std::printf("export_csv_rows_per_s %.0f rows/s\n", rows / csv_s);
         std::printf("export_xlsx_rows_per_s %.0f rows/s\n", rows / xlsx_s);

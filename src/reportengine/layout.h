@@ -165,8 +165,9 @@ class CalcTotal : public Item {
 class SystemVariable : public Item {
   public:
     enum class Variable {
-        PageNumber,    // "Página N", N counting from 1
-        PrintDateTime  // the date-time the run started, through `format`
+        PageNumber,         // "Página N", N counting from 1
+        PageNumberOfTotal,  // "Página N de M", M the report's page count, written once known
+        PrintDateTime       // the date-time the run started, through `format`
     };
     SystemVariable() : Item(Kind::SystemVariable) {}
     Variable variable = Variable::PageNumber;

@@ -25,6 +25,11 @@ const char* align_name(Align a) {
 
 }  // namespace
 
+QString printed_text(const TextPrim& t, int total_pages) {
+    if (!t.append_total) return t.text;
+    return t.text + (total_pages > 0 ? QString::number(total_pages) : QString::fromUtf8("…"));
+}
+
 QString dump_page(const Page& page) {
     QString out =
         QStringLiteral("page %1 %2 %3\n").arg(page.number).arg(mm(page.width), mm(page.height));
@@ -34,10 +39,10 @@ QString dump_page(const Page& page) {
             if (t->font.bold) style += 'b';
             if (t->font.italic) style += 'i';
             if (style.isEmpty()) style = "-";
-            out +=
-                QStringLiteral("text %1 \"%2\" %3 %4 %5 %6 \"%7\"\n")
-                    .arg(rect_text(t->box), t->font.family, QString::number(t->font.size_pt), style,
-                         t->font.color.name(), QString::fromLatin1(align_name(t->align)), t->text);
+            out += QStringLiteral("text %1 \"%2\" %3 %4 %5 %6 \"%7\"\n")
+                       .arg(rect_text(t->box), t->font.family, QString::number(t->font.size_pt),
+                            style, t->font.color.name(), QString::fromLatin1(align_name(t->align)),
+                            printed_text(*t, 0));
         } else if (const auto* l = std::get_if<LinePrim>(&p)) {
             out += QStringLiteral("line %1 %2 %3 %4 %5 %6\n")
                        .arg(mm(l->x1), mm(l->y1), mm(l->x2), mm(l->y2), mm(l->weight_mm),

@@ -20,7 +20,14 @@ struct TextPrim {
     QString text;
     FontSpec font;
     Align align = Align::Left;
+    // The report's page count follows the text ("Página 3 de " then "12"): a device writes it
+    // once the count is known (see printed_text()).
+    bool append_total = false;
 };
+
+// The text a device prints for `t`: with the page count appended when the text asks for it,
+// "…" while the count is not known (total_pages 0).
+QString printed_text(const TextPrim& t, int total_pages);
 
 // A straight rule from (x1, y1) to (x2, y2), centred on that line.
 struct LinePrim {

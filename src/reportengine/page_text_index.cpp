@@ -46,8 +46,7 @@ std::size_t PageTextIndex::memory_bytes() const {
 }
 
 bool contains_text(const QString& haystack, const QString& text) {
-    return !text.isEmpty() &&
-           PageTextIndex::fold(haystack).contains(PageTextIndex::fold(text));
+    return !text.isEmpty() && PageTextIndex::fold(haystack).contains(PageTextIndex::fold(text));
 }
 
 }  // namespace shipmap::reportengine

@@ -11,6 +11,11 @@ namespace shipmap::reportengine {
 PageThumbnailModel::PageThumbnailModel(PageViewer* viewer, QObject* parent)
     : QAbstractListModel(parent), viewer_(viewer) {
     connect(viewer, &PageViewer::pages_added, this, [this](int count) { pages_added(count); });
+    // Pages drawn before the page count was known draw again with it.
+    connect(viewer, &PageViewer::generation_finished, this, [this] {
+        cache_.clear();
+        if (rows_ > 0) emit dataChanged(index(0), index(rows_ - 1), {Qt::DecorationRole});
+    });
     rows_ = viewer->page_count();
 }
 
@@ -45,7 +50,7 @@ QVariant PageThumbnailModel::data(const QModelIndex& index, int role) const {
     try {
         const Page page = viewer_->render_page(number);
         const double zoom = kWidth / (page.width / 25.4 * 96.0);
-        picture = QPixmap::fromImage(render_page_image(page, zoom, 96.0));
+        picture = QPixmap::fromImage(render_page_image(page, zoom, 96.0, viewer_->known_total()));
         QPainter frame(&picture);
         frame.setPen(QColor(120, 120, 120));
         frame.drawRect(picture.rect().adjusted(0, 0, -1, -1));

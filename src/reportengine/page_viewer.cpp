@@ -98,6 +98,9 @@ void PageViewer::run_slice() {
     if (done) {
         timer_.stop();
         const int n = paginator_->completed_pages();
+        // The page shown can now print the page count.
+        image_ = QImage();
+        update_image();
         set_status(n == 1 ? QString::fromUtf8("1 página") : QString::fromUtf8("%1 páginas").arg(n));
         emit generation_finished(n);
     } else {
@@ -123,6 +126,8 @@ void PageViewer::show_page(int number) {
     update_image();
     emit page_changed(number);
 }
+
+int PageViewer::known_total() const { return paginator_ && !generating() ? page_count() : 0; }
 
 Page PageViewer::render_page(int number) {
     if (!paginator_ || number < 1 || number > page_count())
@@ -259,7 +264,7 @@ void PageViewer::update_image() {
     if (current_) {
         const double s = scale();
         if (image_.isNull() || std::abs(s - image_scale_) > 1e-9) {
-            image_ = render_page_image(*current_, s, logicalDpiX());
+            image_ = render_page_image(*current_, s, logicalDpiX(), known_total());
             image_scale_ = s;
         }
     }

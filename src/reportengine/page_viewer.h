@@ -50,6 +50,8 @@ class PageViewer : public QAbstractScrollArea {
     bool generating() const { return timer_.isActive(); }
     // Pages laid out so far; the final count once generating() is false.
     int page_count() const;
+    // The report's page count once every page is laid out; 0 before.
+    int known_total() const;
 
     // Page `number` (1-based, at most page_count()) laid out again for drawing elsewhere (the
     // thumbnails); the report's events run again as for the page shown. Throws as the events do.

@@ -89,6 +89,14 @@ class PageBuilder {
         if (!last_band_ || !last_band_->mergeable) current_.clear();
     }
     void add(Primitive p) { page_.items.push_back(std::move(p)); }
+    // The text just added is followed by the report's page count.
+    void mark_last_text_total() {
+        for (auto it = page_.items.rbegin(); it != page_.items.rend(); ++it)
+            if (auto* t = std::get_if<TextPrim>(&*it)) {
+                t->append_total = true;
+                return;
+            }
+    }
     void add_line(const LinePrim& line) {
         if (line.x1 == line.x2 && line.y2 > line.y1) {
             const auto key = [](double x, double y) {
@@ -345,6 +353,8 @@ struct Paginator::Impl {
                 const auto* s = static_cast<const SystemVariable*>(e.item);
                 if (s->variable == SystemVariable::Variable::PageNumber)
                     return QString::fromUtf8("Página %1").arg(c.pages.page_number());
+                if (s->variable == SystemVariable::Variable::PageNumberOfTotal)
+                    return QString::fromUtf8("Página %1 de ").arg(c.pages.page_number());
                 return QString::fromStdString(format_datetime(print_time, s->format));
             }
             default:
@@ -555,6 +565,10 @@ struct Paginator::Impl {
                 case Item::Kind::CalcTotal:
                 case Item::Kind::SystemVariable:
                     emit_text(text_frame(*item), *text_style(*item), item_text(e, c), x0, y0);
+                    if (item->kind() == Item::Kind::SystemVariable &&
+                        static_cast<const SystemVariable*>(item)->variable ==
+                            SystemVariable::Variable::PageNumberOfTotal)
+                        builder->mark_last_text_total();
                     break;
                 case Item::Kind::Line: {
                     const auto* l = static_cast<const Line*>(item);

@@ -17,7 +17,7 @@ const QFont& PagePainter::font(const FontSpec& spec) {
     return it->second;
 }
 
-void PagePainter::paint(const Page& page) {
+void PagePainter::paint(const Page& page, int total_pages) {
     const double k = px_per_mm_;
     const auto rect = [k](const RectMm& r) {
         return QRectF(r.left * k, r.top * k, r.width * k, r.height * k);
@@ -31,7 +31,8 @@ void PagePainter::paint(const Page& page) {
                           : t->align == Align::Center ? Qt::AlignHCenter
                                                       : Qt::AlignLeft;
             painter_.drawText(rect(t->box),
-                              h | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, t->text);
+                              h | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine,
+                              printed_text(*t, total_pages));
         } else if (const auto* l = std::get_if<LinePrim>(&p)) {
             QPen pen(l->color, l->weight_mm * k);
             pen.setCapStyle(Qt::SquareCap);
@@ -55,7 +56,7 @@ void PagePainter::paint(const Page& page) {
     painter_.restore();
 }
 
-QImage render_page_image(const Page& page, double zoom, double screen_dpi) {
+QImage render_page_image(const Page& page, double zoom, double screen_dpi, int total_pages) {
     const double dpi = screen_dpi * zoom;
     const int w = std::max(1, static_cast<int>(std::lround(page.width / 25.4 * dpi)));
     const int h = std::max(1, static_cast<int>(std::lround(page.height / 25.4 * dpi)));
@@ -68,7 +69,7 @@ QImage render_page_image(const Page& page, double zoom, double screen_dpi) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    PagePainter(painter).paint(page);
+    PagePainter(painter).paint(page, total_pages);
     return image;
 }
 

@@ -18,7 +18,8 @@ namespace shipmap::reportengine {
 class PagePainter {
   public:
     explicit PagePainter(QPainter& painter);
-    void paint(const Page& page);
+    // `total_pages`: the report's page count for the texts that print it (0: not known yet).
+    void paint(const Page& page, int total_pages = 0);
 
   private:
     const QFont& font(const FontSpec& spec);
@@ -29,6 +30,7 @@ class PagePainter {
 };
 
 // Page `page` drawn into a white image at `zoom` (1.0: actual size on a screen of `screen_dpi`).
-QImage render_page_image(const Page& page, double zoom, double screen_dpi = 96.0);
+QImage render_page_image(const Page& page, double zoom, double screen_dpi = 96.0,
+                         int total_pages = 0);
 
 }  // namespace shipmap::reportengine

@@ -331,43 +331,15 @@ void NativePdfWriter::add_page(const Page& page) {
         if (!stroke_set || col != stroke) colour(c, col, "RG"), stroke = col, stroke_set = true;
         if (w != line_width) number(c, w), c += " w\n", line_width = w;
     };
-    std::vector<unsigned> gids;
+    std::vector<TextPrim> count_texts;
     for (const Primitive& p : page.items) {
         if (const auto* t = std::get_if<TextPrim>(&p)) {
-            Font& f = font(t->font);
-            gids.clear();
-            double units = 0;
-            const QString& s = t->text;
-            for (qsizetype i = 0; i < s.size(); ++i) {
-                char32_t cp = s[i].unicode();
-                if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
-                    cp = QChar::surrogateToUcs4(s[i], s[i + 1]), ++i;
-                hb_codepoint_t gid = 0;
-                if (!hb_font_get_nominal_glyph(f.font, cp, &gid)) gid = 0;
-                if (gid && !f.unicode[gid]) f.unicode[gid] = cp;
-                gids.push_back(gid);
-                units += f.width(gid);
+            if (t->append_total) {
+                count_texts.push_back(*t);
+                continue;
             }
-            const double size = t->font.size_pt;
-            const double width_mm = units / f.upem * size / kPointsPerMm;
-            double left = t->box.left;
-            if (t->align == Align::Right)
-                left = t->box.right() - width_mm;
-            else if (t->align == Align::Center)
-                left = t->box.left + (t->box.width - width_mm) / 2;
-            const double baseline = y(t->box.top) - f.ascender / f.upem * size;
             set_fill(t->font.color);
-            c += "BT /";
-            c += f.name;
-            c += ' ';
-            number(c, size);
-            c += " Tf 1 0 0 1 ";
-            number(c, x(left));
-            c += ' ';
-            number(c, baseline);
-            c += " Tm <";
-            for (unsigned g : gids) hex4(c, g);
-            c += "> Tj ET\n";
+            text_run(c, *t, t->text, height);
         } else if (const auto* l = std::get_if<LinePrim>(&p)) {
             set_stroke(l->color, l->weight_mm * kPointsPerMm);
             number(c, x(l->x1)), c += ' ', number(c, y(l->y1)), c += " m ";
@@ -398,13 +370,56 @@ void NativePdfWriter::add_page(const Page& page) {
     number(dict, page.width * kPointsPerMm);
     dict += ' ';
     number(dict, height);
-    dict += "] /Resources " + QByteArray::number(resources_) + " 0 R /Contents " +
-            QByteArray::number(content) + " 0 R >>\nendobj\n";
+    QByteArray contents = QByteArray::number(content) + " 0 R";
+    if (!count_texts.empty()) {
+        // Written at the end, once the page count is known; the texts keep their alignment.
+        const int later = reserve();
+        page_count_texts_.push_back({later, height, std::move(count_texts)});
+        contents = "[" + contents + " " + QByteArray::number(later) + " 0 R]";
+    }
+    dict += "] /Resources " + QByteArray::number(resources_) + " 0 R /Contents " + contents +
+            " >>\nendobj\n";
     pages_.push_back(page_object);
     if (!compressor_) compressor_ = std::make_unique<Compressor>();
     pending_.push_back({content, page_object, std::move(dict), compressor_->submit(std::move(c))});
     // A few pages may wait for their content; more would only hold memory.
     write_pending(8);
+}
+
+void NativePdfWriter::text_run(QByteArray& c, const TextPrim& t, const QString& s, double height) {
+    Font& f = font(t.font);
+    std::vector<unsigned> gids;
+    gids.reserve(static_cast<std::size_t>(s.size()));
+    double units = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i].unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            cp = QChar::surrogateToUcs4(s[i], s[i + 1]), ++i;
+        hb_codepoint_t gid = 0;
+        if (!hb_font_get_nominal_glyph(f.font, cp, &gid)) gid = 0;
+        if (gid && !f.unicode[gid]) f.unicode[gid] = cp;
+        gids.push_back(gid);
+        units += f.width(gid);
+    }
+    const double size = t.font.size_pt;
+    const double width_mm = units / f.upem * size / kPointsPerMm;
+    double left = t.box.left;
+    if (t.align == Align::Right)
+        left = t.box.right() - width_mm;
+    else if (t.align == Align::Center)
+        left = t.box.left + (t.box.width - width_mm) / 2;
+    const double baseline = height - t.box.top * kPointsPerMm - f.ascender / f.upem * size;
+    c += "BT /";
+    c += f.name;
+    c += ' ';
+    number(c, size);
+    c += " Tf 1 0 0 1 ";
+    number(c, left * kPointsPerMm);
+    c += ' ';
+    number(c, baseline);
+    c += " Tm <";
+    for (unsigned g : gids) hex4(c, g);
+    c += "> Tj ET\n";
 }
 
 void NativePdfWriter::write_font(Font& f) {
@@ -507,6 +522,16 @@ void NativePdfWriter::write_font(Font& f) {
 
 void NativePdfWriter::finish() {
     if (compressor_) write_pending(0);
+    // The page count, now known, into every page that prints it.
+    const int total = static_cast<int>(pages_.size());
+    for (const PageCountTexts& p : page_count_texts_) {
+        QByteArray c;
+        for (const TextPrim& t : p.texts) {
+            colour(c, t.font.color, "rg");
+            text_run(c, t, printed_text(t, total), p.height);
+        }
+        write_stream(p.object, "", c, false);
+    }
     for (auto& [key, f] : fonts_) write_font(*f);
 
     QByteArray resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";

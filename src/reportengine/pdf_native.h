@@ -65,6 +65,15 @@ class NativePdfWriter {
     Font& font(const FontSpec& spec);
     const Picture& picture(const QImage& image);
     void write_font(Font& f);
+    // One line of text in the page's content `c` (the fill colour already set), `height` the
+    // page's height in points.
+    void text_run(QByteArray& c, const TextPrim& t, const QString& text, double height);
+    // The texts of a page that print the page count, written once it is known.
+    struct PageCountTexts {
+        int object = 0;
+        double height = 0;
+        std::vector<TextPrim> texts;
+    };
 
     QIODevice& out_;
     NativePdfInfo info_;
@@ -78,6 +87,7 @@ class NativePdfWriter {
     int font_count_ = 0;
     std::unique_ptr<Compressor> compressor_;
     std::vector<PendingPage> pending_;  // in page order
+    std::vector<PageCountTexts> page_count_texts_;
 };
 
 }  // namespace shipmap::reportengine::detail

@@ -43,14 +43,14 @@ std::vector<BoundColumn> bind(const ExportTable& table) {
 
 // A text a spreadsheet would run as a formula.
 bool formula_like(const std::string& text) {
-    return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' ||
-                             text[0] == '@' || text[0] == '\t' || text[0] == '\r');
+    return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
+                             text[0] == '\t' || text[0] == '\r');
 }
 
 void append_field(std::string& line, std::string text, char separator) {
     if (formula_like(text)) text.insert(text.begin(), '\'');
-    const bool quoted = text.find_first_of(std::string{separator, '"', '\r', '\n'}) !=
-                        std::string::npos;
+    const bool quoted =
+        text.find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string::npos;
     if (!quoted) {
         line += text;
         return;
@@ -167,10 +167,10 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path) {
                 format_set_num_format(f, excel_number_format(col.format).c_str());
             } else if (col.kind == ExportColumn::Kind::DateTime) {
                 f = workbook_add_format(workbook.book);
-                format_set_num_format(f, excel_datetime_format(col.format.empty()
-                                                                   ? "dd/mm/yyyy hh:nn:ss"
-                                                                   : col.format)
-                                             .c_str());
+                format_set_num_format(
+                    f,
+                    excel_datetime_format(col.format.empty() ? "dd/mm/yyyy hh:nn:ss" : col.format)
+                        .c_str());
             }
             formats.push_back(f);
             // Widths go before the first row in constant-memory mode.
@@ -184,10 +184,9 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path) {
 
         Pipeline& rows = *table.rows;
         if (rows.row_count() > kMaxSheetRows)
-            throw std::runtime_error("a folha \"" + sheet_name + "\" teria " +
-                                     std::to_string(rows.row_count()) +
-                                     " linhas; uma planilha comporta no máximo " +
-                                     std::to_string(kMaxSheetRows));
+            throw std::runtime_error(
+                "a folha \"" + sheet_name + "\" teria " + std::to_string(rows.row_count()) +
+                " linhas; uma planilha comporta no máximo " + std::to_string(kMaxSheetRows));
         for (int r = 0; r < rows.row_count(); ++r) {
             rows.move_to(r);
             const auto row = static_cast<lxw_row_t>(r + 1);
@@ -203,8 +202,8 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path) {
                     case ExportColumn::Kind::DateTime:
                         if (const auto* t = std::get_if<core::DateTime>(&v)) {
                             const core::CivilDateTime d = core::to_civil(*t);
-                            lxw_datetime when{d.year, d.month, d.day, d.hour, d.minute,
-                                              static_cast<double>(d.second)};
+                            lxw_datetime when{d.year, d.month,  d.day,
+                                              d.hour, d.minute, static_cast<double>(d.second)};
                             e = worksheet_write_datetime(sheet, row, col, &when, formats[c]);
                             break;
                         }
@@ -239,8 +238,7 @@ int export_tables(const std::vector<ExportTable>& tables, ExportFormat format,
                   const QString& path) {
     if (tables.empty() || !tables.front().rows)
         throw std::invalid_argument("export_tables: no table");
-    return format == ExportFormat::Csv ? write_csv(tables.front(), path)
-                                       : write_xlsx(tables, path);
+    return format == ExportFormat::Csv ? write_csv(tables.front(), path) : write_xlsx(tables, path);
 }
 
 }  // namespace shipmap::reportengine

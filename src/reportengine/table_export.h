@@ -50,7 +50,6 @@ std::optional<ExportFormat> export_format_of(const QString& path);
 // holds the first table only, XLSX a sheet per table. Returns the number of rows written.
 // Throws std::invalid_argument for a column whose field the pipeline lacks, std::runtime_error
 // naming the cause when the file cannot be written.
-int export_tables(const std::vector<ExportTable>& tables, ExportFormat format,
-                  const QString& path);
+int export_tables(const std::vector<ExportTable>& tables, ExportFormat format, const QString& path);
 
 }  // namespace shipmap::reportengine

@@ -134,6 +134,54 @@ TEST_P(PdfBackends, DeterministicOutputIsByteIdentical) {
     }
 }
 
+// "Página N de M" without laying the report out twice: each page gets the count once it is
+// known, right-aligned in its box as any text, on the screen once the pages are all laid out.
+TEST(PageCount, EveryPageGetsTheCountOnceItIsKnown) {
+    testing::SampleReport sample(12, 60);
+    for (const auto& item : sample.report.page_footer.items) {
+        if (item->kind() != Item::Kind::SystemVariable) continue;
+        auto* v = static_cast<SystemVariable*>(item.get());
+        if (v->variable == SystemVariable::Variable::PageNumber)
+            v->variable = SystemVariable::Variable::PageNumberOfTotal;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orders.pdf");
+    ASSERT_EQ(write_pdf(sample.report, path), PdfResult::Written);
+    const QString info = run_tool("pdfinfo", {path});
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    ASSERT_TRUE(m.hasMatch());
+    const int pages = m.captured(1).toInt();
+    ASSERT_GE(pages, 10);  // two digits: a count wider than a page number of one
+    for (int page : {1, 2, pages}) {
+        const QString text = run_tool("pdftotext", {"-f", QString::number(page), "-l",
+                                                    QString::number(page), "-raw", path, "-"});
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Página %1 de %2").arg(page).arg(pages)))
+            << text.toStdString();
+    }
+    // Right-aligned as the box says: the text ends at the box's right edge (187.59 mm from the
+    // printable area's left).
+    const QString boxes = run_tool("pdftotext", {"-f", "1", "-l", "1", "-bbox", path, "-"});
+    const QRegularExpressionMatch word =
+        QRegularExpression(
+            QString(">de</word>\\s*<word [^>]*xMax=\"([0-9.]+)\"[^>]*>%1</word>").arg(pages))
+            .match(boxes);
+    ASSERT_TRUE(word.hasMatch()) << boxes.toStdString();
+    EXPECT_NEAR(word.captured(1).toDouble() / 72 * 25.4, sample.report.page.margin_left + 187.59,
+                0.3);
+
+    // The screen and the dump: the count when known, "…" before.
+    const std::vector<Page> all = paginate_all(sample.report);
+    const auto footer = [](const Page& p) {
+        for (const Primitive& prim : p.items)
+            if (const auto* t = std::get_if<TextPrim>(&prim); t && t->append_total) return *t;
+        return TextPrim{};
+    };
+    EXPECT_EQ(printed_text(footer(all.front()), pages),
+              QString::fromUtf8("Página 1 de %1").arg(pages));
+    EXPECT_EQ(printed_text(footer(all.front()), 0), QString::fromUtf8("Página 1 de …"));
+    EXPECT_TRUE(dump_page(all.back()).contains(QString::fromUtf8("\"Página %1 de …\"").arg(pages)));
+}
+
 TEST(PdfDevice, CancelledOrFailedRunLeavesTheEarlierFileAndNoTemporary) {
     QTemporaryDir dir;
     const QString path = dir.filePath("report.pdf");

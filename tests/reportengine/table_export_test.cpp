@@ -28,7 +28,8 @@ class TableExport : public ::testing::Test {
     void TearDown() override { core::format_settings() = saved; }
 
     std::vector<ExportTable> tables() {
-        return {{"Folha", &rows,
+        return {{"Folha",
+                 &rows,
                  {{"Cliente", "CLIENTE", Kind::Text, "", 20},
                   {"Peso (kg)", "PESO", Kind::Number, "#,0.000;-#,0.000", 12},
                   {"Data", "DATA", Kind::DateTime, "dd/mm/yyyy hh:nn:ss", 19}}}};
@@ -41,9 +42,8 @@ class TableExport : public ::testing::Test {
     }
 
     core::FormatSettings saved;
-    MemoryPipeline rows{{{"CLIENTE", FieldType::Text},
-                         {"PESO", FieldType::Float},
-                         {"DATA", FieldType::DateTime}}};
+    MemoryPipeline rows{
+        {{"CLIENTE", FieldType::Text}, {"PESO", FieldType::Float}, {"DATA", FieldType::DateTime}}};
     QTemporaryDir dir;
 };
 
