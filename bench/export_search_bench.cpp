@@ -6,6 +6,7 @@
 //   export_csv_rows_per_s       rows / seconds of export_view() to CSV (best of 3)
 //   export_xlsx_rows_per_s      the same to XLSX
 //   preview_pages               pages the page viewer laid out (offscreen)
+//   preview_generate_seconds    the viewer laying every page out, keeping their texts
 //   preview_search_seconds      setting a text that only the last page holds and showing that
 //                               page, once every page is laid out (best of 5)
 //   preview_text_index_mb       what the viewer keeps of the pages' texts for searching
@@ -112,8 +113,11 @@ int main(int argc, char** argv) {
         re::PageViewer viewer;
         viewer.resize(900, 700);
         viewer.set_report(&print.report);
+        const auto generating = std::chrono::steady_clock::now();
         viewer.generate();
         while (viewer.generating()) QApplication::processEvents();
+        const double generate_s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - generating).count();
         const int pages = viewer.page_count();
         // The legend's title prints on the summary's page only.
         const QString text = QStringLiteral("Legenda");
@@ -125,6 +129,8 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("the search did not reach the last page");
         });
         std::printf("preview_pages %d\n", pages);
+        std::printf("preview_generate_seconds %.3f s (every page laid out, texts kept)\n",
+                    generate_s);
         std::printf("preview_search_seconds %.4f s (%d occurrences)\n", search_s,
                     viewer.search_matches());
         std::printf("preview_text_index_mb %.1f MB\n",
