@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "benchmark_run.h"
 #include "core/datetime.h"
 #include "db/connection.h"
 #include "plantdb/plant_driver.h"
@@ -31,7 +32,6 @@
 #include "reports/shipping_quarters/export.h"
 #include "reports/shipping_quarters/print.h"
 #include "reports/shipping_quarters/run.h"
-#include "reports/shipping_quarters/statements.h"
 #include "session/connection_setup.h"
 
 #ifndef SHIPMAP_EXE
@@ -42,13 +42,6 @@ namespace {
 
 namespace sq = shipmap::reports::shipping_quarters;
 namespace re = shipmap::reportengine;
-
-std::string day_text(shipmap::core::DateTime d) {
-    const shipmap::core::CivilDateTime c = shipmap::core::to_civil(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.day, c.month, c.year);
-    return buf;
-}
 
 template <class F>
 double best_seconds(int times, F&& work) {
@@ -74,9 +67,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         const std::string plant = (dir / "plant.db").string();
-        const std::string make = "'" + std::string(SHIPMAP_EXE) + "' sample-db '" + plant +
-                                 "' --days 30 --heads-per-day 1500 > /dev/null";
-        if (std::system(make.c_str()) != 0) throw std::runtime_error("cannot run " + make);
+        shipmap::bench::make_benchmark_plant(SHIPMAP_EXE, plant);
         unsetenv("SHIPMAP_ROLE_PASSWORD");  // the sample's demo role password
         unsetenv("SHIPMAP_CONFIG");
         shipmap::plantdb::register_plant_driver();
@@ -85,16 +76,7 @@ int main(int argc, char** argv) {
         shipmap::session::connect_main(connection, {plant, "DEMO", "demo", "1"});
         sq::ShippingMapRun run(connection);
         run.load_lists();
-        const auto last =
-            shipmap::core::parse_iso_datetime(shipmap::plantdb::kSampleLastSlaughterDay);
-        sq::ShippingMapFilter filter;
-        filter.line = 1;
-        filter.line_company = 1;
-        filter.first_date = QString::fromStdString(day_text({last->days - 29}));
-        filter.last_date = QString::fromStdString(day_text(*last));
-        filter.family.description = filter.qualification.description = sq::kEveryText;
-        filter.packing_list.description = sq::kNoPackingListText;
-        filter.view = sq::View::Product;
+        const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
         if (run.prepare(filter)) throw std::runtime_error("the run was refused");
         const int rows = run.data(sq::View::Product).rows.record_count();
 

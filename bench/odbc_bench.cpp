@@ -24,13 +24,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "benchmark_run.h"
 #include "core/datetime.h"
 #include "db/connection.h"
 #include "db/odbc/odbc_driver.h"
 #include "plantdb/plant_driver.h"
 #include "plantdb/sample.h"
 #include "reports/shipping_quarters/run.h"
-#include "reports/shipping_quarters/statements.h"
 #include "session/connection_setup.h"
 
 #ifndef SHIPMAP_EXE
@@ -43,13 +43,6 @@
 namespace {
 
 namespace sq = shipmap::reports::shipping_quarters;
-
-std::string day_text(shipmap::core::DateTime d) {
-    const shipmap::core::CivilDateTime c = shipmap::core::to_civil(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.day, c.month, c.year);
-    return buf;
-}
 
 // One prepare of the product view on a new connection to `server`: seconds, and the rows read.
 double prepare_seconds(const std::string& server, const sq::ShippingMapFilter& filter, long& rows) {
@@ -77,9 +70,7 @@ int main() {
     int status = 0;
     try {
         const std::string plant = (dir / "plant.db").string();
-        const std::string make = "'" + std::string(SHIPMAP_EXE) + "' sample-db '" + plant +
-                                 "' --days 30 --heads-per-day 1500 > /dev/null";
-        if (std::system(make.c_str()) != 0) throw std::runtime_error("failed: " + make);
+        shipmap::bench::make_benchmark_plant(SHIPMAP_EXE, plant);
         std::ofstream(dir / "odbcinst.ini") << "[SQLite3]\nDriver=" SHIPMAP_SQLITE_ODBC_DRIVER "\n";
         std::ofstream(dir / "odbc.ini") << "";
         setenv("ODBCSYSINI", dir.c_str(), 1);
@@ -89,16 +80,7 @@ int main() {
         shipmap::plantdb::register_plant_driver();
         shipmap::db::odbc::register_odbc_driver(shipmap::session::kProductionDriverId);
 
-        const auto last =
-            shipmap::core::parse_iso_datetime(shipmap::plantdb::kSampleLastSlaughterDay);
-        sq::ShippingMapFilter filter;
-        filter.line = 1;
-        filter.line_company = 1;
-        filter.first_date = QString::fromStdString(day_text({last->days - 29}));
-        filter.last_date = QString::fromStdString(day_text(*last));
-        filter.family.description = filter.qualification.description = sq::kEveryText;
-        filter.packing_list.description = sq::kNoPackingListText;
-        filter.view = sq::View::Product;
+        const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
 
         // Rounds alternate between the two drivers, so that a busy moment of the machine weighs
         // on both; the best round of each counts.

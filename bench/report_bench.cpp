@@ -19,8 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/datetime.h"
-#include "plantdb/sample.h"
+#include "benchmark_plant.h"
 
 #ifndef SHIPMAP_EXE
 #error "SHIPMAP_EXE must name the shipmap command"
@@ -38,13 +37,6 @@ std::string run(const std::string& command) {
     return out;
 }
 
-std::string day_text(shipmap::core::DateTime d) {
-    const shipmap::core::CivilDateTime c = shipmap::core::to_civil(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.day, c.month, c.year);
-    return buf;
-}
-
 }  // namespace
 
 int main() {
@@ -56,11 +48,8 @@ int main() {
     try {
         const std::string exe = SHIPMAP_EXE;
         const std::string plant = (dir / "plant.db").string();
-        run("'" + exe + "' sample-db '" + plant + "' --days 30 --heads-per-day 1500 > /dev/null");
-
-        const auto last =
-            shipmap::core::parse_iso_datetime(shipmap::plantdb::kSampleLastSlaughterDay);
-        const std::string from = day_text({last->days - 29}), to = day_text(*last);
+        shipmap::bench::make_benchmark_plant(exe, plant);
+        const std::string from = shipmap::bench::first_day(), to = shipmap::bench::last_day();
         const std::string pdf = (dir / "map.pdf").string();
         const std::string command =
             "env -u SHIPMAP_ROLE_PASSWORD -u SHIPMAP_CONFIG SHIPMAP_PASSWORD=demo '" + exe +

@@ -225,14 +225,21 @@ TEST_F(PreviewTest, SearchFindsTheTextInEveryPageAndWalksThem) {
     EXPECT_FALSE(preview.isVisible());
 }
 
-// A text only the last page holds, in a report of some hundred pages, is found while the pages
-// are still being laid out and once they all are.
-TEST(PreviewSearch, FindsATextOnlyTheLastPageHolds) {
+// The preview of a report of some hundred pages, shown while its pages are still laid out.
+class LongPreview : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        preview.resize(941, 658);
+        preview.ppViewer1->set_report(&big.report);
+        ASSERT_TRUE(testing::show_active(preview));
+    }
     reportengine::testing::SampleReport big{60, 150};
     TCF_Preview7 preview;
-    preview.resize(941, 658);
-    preview.ppViewer1->set_report(&big.report);
-    ASSERT_TRUE(testing::show_active(preview));
+};
+
+// A text only the last page holds is found while the pages are still being laid out and once
+// they all are.
+TEST_F(LongPreview, SearchFindsATextOnlyTheLastPageHolds) {
     preview.Pesquisar1->trigger();
     QTest::keyClicks(preview.EditPesquisa, "hind");  // the legend's row, in the summary
     ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.ppViewer1->generating(); }, 60000));
@@ -247,12 +254,7 @@ TEST(PreviewSearch, FindsATextOnlyTheLastPageHolds) {
 
 // The thumbnails' column: shown from the menu, one per page as the pages are laid out, drawn only
 // as they come into view, the page shown selected, a click shows its page.
-TEST(PreviewThumbnails, FollowThePagesAndShowTheOneClicked) {
-    reportengine::testing::SampleReport big{60, 150};
-    TCF_Preview7 preview;
-    preview.resize(941, 658);
-    preview.ppViewer1->set_report(&big.report);
-    ASSERT_TRUE(testing::show_active(preview));
+TEST_F(LongPreview, ThumbnailsFollowThePagesAndShowTheOneClicked) {
     EXPECT_FALSE(preview.Miniaturas->isVisible());
     preview.Miniaturas1->trigger();
     ASSERT_TRUE(preview.Miniaturas->isVisible());
