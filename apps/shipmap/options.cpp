@@ -148,8 +148,7 @@ ReportOptions parse_report_options(const Args& args) {
             r.out = v == "-" ? QStringLiteral("/dev/stdout") : QString::fromStdString(v);
         } else if (a == "--text") {
             if (format_given && r.format != Format::Text)
-                throw std::invalid_argument(
-                    "--text é o mesmo que --format text; use um só formato");
+                throw std::invalid_argument("informe um só formato (--format ou --text)");
             r.format = Format::Text, format_given = true;
         } else if (a == "--format") {
             const std::string& v = value();
@@ -161,8 +160,7 @@ ReportOptions parse_report_options(const Args& args) {
                                  : throw std::invalid_argument(
                                        "--format aceita pdf, text, csv ou xlsx, não \"" + v + "\"");
             if (format_given && r.format != f)
-                throw std::invalid_argument(
-                    "--text é o mesmo que --format text; use um só formato");
+                throw std::invalid_argument("informe um só formato (--format ou --text)");
             r.format = f, format_given = true;
         } else if (a == "--printer")
             r.printer = QString::fromStdString(value());

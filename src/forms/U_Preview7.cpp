@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -479,14 +480,25 @@ void TCF_Preview7::B_ExportaClick(QObject*) {
     const QString xlsx = QString::fromUtf8("Planilha do Excel (*.xlsx)");
     const QString csv = QString::fromUtf8("Arquivo CSV (*.csv)");
     QString chosen = xlsx;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The user's documents folder, or the home folder where there is none.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     QString path = QFileDialog::getSaveFileName(
         this, QString::fromUtf8("Exportar as linhas do relatório"),
         QDir(folder).filePath("Mapeamento.xlsx"), xlsx + ";;" + csv, &chosen);
     if (path.isEmpty()) return;
     // A name without a known suffix takes the type chosen in the dialog.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != "xlsx" && suffix != "csv") path += chosen == csv ? ".csv" : ".xlsx";
+    if (suffix != "xlsx" && suffix != "csv") {
+        path += chosen == csv ? ".csv" : ".xlsx";
+        // The dialog asked about the name typed, not about this one.
+        if (QFileInfo::exists(path) &&
+            QMessageBox::question(
+                this, QString::fromUtf8("Exportar"),
+                QString::fromUtf8("O arquivo \"%1\" já existe. Deseja substituí-lo?")
+                    .arg(QDir::toNativeSeparators(path))) != QMessageBox::Yes)
+            return;
+    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         Exporter(path);

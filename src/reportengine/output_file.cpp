@@ -131,4 +131,24 @@ void OutputFile::commit() {
     temp_.setAutoRemove(false);
 }
 
+void copy_to_output(const QString& source, const QString& path) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("não foi possível ler " + source.toStdString() + ": " +
+                                 in.errorString().toStdString());
+    OutputFile output(path);
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            throw std::runtime_error("não foi possível ler " + source.toStdString() + ": " +
+                                     in.errorString().toStdString());
+        if (n == 0) break;
+        if (output.file().write(buffer, n) != n)
+            throw std::runtime_error("não foi possível gravar " + path.toStdString() + ": " +
+                                     output.file().errorString().toStdString());
+    }
+    output.commit();
+}
+
 }  // namespace shipmap::reportengine

@@ -59,4 +59,8 @@ class OutputFile {
     detail::CheckedTemporaryFile temp_;
 };
 
+// Writes a copy of the file `source` to `path` as OutputFile writes any document. Throws
+// std::runtime_error naming the cause.
+void copy_to_output(const QString& source, const QString& path);
+
 }  // namespace shipmap::reportengine

@@ -46,6 +46,8 @@ QVariant PageThumbnailModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::SizeHintRole) return QSize(kWidth + 16, kWidth * 297 / 210 + 30);
     if (role != Qt::DecorationRole) return {};
     if (const QPixmap* cached = cache_.object(number)) return *cached;
+    // While the report prints, its events are the printer's: the thumbnail waits.
+    if (viewer_->printing()) return {};
     QPixmap picture;
     try {
         const Page page = viewer_->render_page(number);
@@ -80,11 +82,16 @@ PageThumbnails::PageThumbnails(PageViewer* viewer, QWidget* parent)
     setToolTip(QString::fromUtf8("Miniaturas das páginas: clique para ir à página"));
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& index) { viewer_->goto_page(index.row() + 1); });
-    connect(viewer, &PageViewer::page_changed, this, [this](int number) {
+    const auto select = [this](int number) {
         const QModelIndex index = model_->index(number - 1);
         if (!index.isValid()) return;
         setCurrentIndex(index);
         scrollTo(index);
+    };
+    connect(viewer, &PageViewer::page_changed, this, select);
+    // The page shown may come before its thumbnail does (page 1, as the run starts).
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this, select] {
+        if (!currentIndex().isValid() && viewer_->page_number() > 0) select(viewer_->page_number());
     });
 }
 

@@ -40,6 +40,7 @@ void PageViewer::set_report(Report* report) {
     timer_.stop();
     report_ = report;
     paginator_.reset();
+    finished_ = false;
     index_.clear();
     hits_.clear();
     search_total_ = search_pages_ = 0;
@@ -58,6 +59,7 @@ void PageViewer::generate() {
     image_ = QImage();
     page_number_ = 0;
     paginator_ = std::make_unique<Paginator>(*report_);
+    finished_ = false;
     index_.clear();
     hits_.clear();
     search_total_ = search_pages_ = 0;
@@ -97,6 +99,7 @@ void PageViewer::run_slice() {
     if (paginator_->completed_pages() != before) emit pages_added(paginator_->completed_pages());
     if (done) {
         timer_.stop();
+        finished_ = true;
         const int n = paginator_->completed_pages();
         // The page shown can now print the page count.
         image_ = QImage();
@@ -127,7 +130,7 @@ void PageViewer::show_page(int number) {
     emit page_changed(number);
 }
 
-int PageViewer::known_total() const { return paginator_ && !generating() ? page_count() : 0; }
+int PageViewer::known_total() const { return finished_ ? page_count() : 0; }
 
 Page PageViewer::render_page(int number) {
     if (!paginator_ || number < 1 || number > page_count())
@@ -309,9 +312,35 @@ void PageViewer::set_dead_space(int pixels) {
     update_image();
 }
 
+namespace {
+
+// While it lives, the viewer's own generation waits (a print runs the same report's events).
+class PrintingGuard {
+  public:
+    PrintingGuard(QTimer& timer, bool& printing) : timer_(timer), printing_(printing) {
+        was_running_ = timer_.isActive();
+        timer_.stop();
+        printing_ = true;
+    }
+    ~PrintingGuard() {
+        printing_ = false;
+        if (was_running_) timer_.start();
+    }
+    PrintingGuard(const PrintingGuard&) = delete;
+    PrintingGuard& operator=(const PrintingGuard&) = delete;
+
+  private:
+    QTimer& timer_;
+    bool& printing_;
+    bool was_running_ = false;
+};
+
+}  // namespace
+
 int PageViewer::print(QPrinter& printer) {
     if (!report_) return 0;
     apply_page_setup(report_->page, printer);
+    const PrintingGuard guard(timer_, printing_);
     return print_report(*report_, printer);
 }
 
@@ -319,8 +348,9 @@ bool PageViewer::print_with_dialog() {
     if (!report_) return false;
     QPrinter printer(QPrinter::HighResolution);
     apply_page_setup(report_->page, printer);
+    const PrintingGuard guard(timer_, printing_);
     // The count is known once the pages shown are all laid out.
-    return print_report_with_dialog(*report_, printer, this, generating() ? 0 : page_count());
+    return print_report_with_dialog(*report_, printer, this, known_total());
 }
 
 void PageViewer::paintEvent(QPaintEvent*) {

@@ -50,8 +50,11 @@ class PageViewer : public QAbstractScrollArea {
     bool generating() const { return timer_.isActive(); }
     // Pages laid out so far; the final count once generating() is false.
     int page_count() const;
-    // The report's page count once every page is laid out; 0 before.
+    // The report's page count once every page is laid out; 0 before (and after a failed run).
     int known_total() const;
+    // True while print() or print_with_dialog() runs: the report is the printer's then, so the
+    // viewer lays no page out (its generation waits, the thumbnails are not drawn).
+    bool printing() const { return printing_; }
 
     // Page `number` (1-based, at most page_count()) laid out again for drawing elsewhere (the
     // thumbnails); the report's events run again as for the page shown. Throws as the events do.
@@ -82,8 +85,9 @@ class PageViewer : public QAbstractScrollArea {
     // Prints the report on `printer` (a new run of the report, with its events). Returns the
     // number of pages printed.
     int print(QPrinter& printer);
-    // Prints through the print dialog (page range, copies) on the system's default printer.
-    // Returns false when the user cancelled.
+    // Prints through the print dialog (printer, page range, copies, the printer's options), with a
+    // progress window that can cancel. Returns false when the user cancelled either. Throws
+    // std::runtime_error when printing cannot be done.
     bool print_with_dialog();
 
     ScrollState vertical_scroll() const;
@@ -156,6 +160,7 @@ class PageViewer : public QAbstractScrollArea {
     QByteArray search_folded_;
     std::vector<int> hits_;  // occurrences in each page searched
     int search_total_ = 0, search_pages_ = 0;
+    bool finished_ = false, printing_ = false;
 };
 
 }  // namespace shipmap::reportengine

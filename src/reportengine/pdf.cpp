@@ -62,9 +62,10 @@ class PdfDocument {
         return !options_.progress || options_.progress(pages_);
     }
 
-    void commit() {
+    // `total_pages`: the report's page count, for the texts that print it.
+    void commit(int total_pages) {
         if (native_) {
-            native_->finish();
+            native_->finish(total_pages);
         } else {
             page_painter_.reset();
             if (painter_) painter_->end();
@@ -125,7 +126,11 @@ PdfResult write_pdf(Report& report, const QString& path, const PdfOptions& optio
     };
     const Paginator::PageSink sink = [&](Page&& page) {
         ++laid_out;
-        if (go_on && in_range(page.number)) go_on = doc.add(page);
+        if (!go_on) return;
+        if (in_range(page.number))
+            go_on = doc.add(page);
+        else if (options.progress)
+            go_on = options.progress(doc.pages());  // laid out, not written: still answering
     };
     while (!paginator.advance(256, sink))
         if (!go_on) return PdfResult::Cancelled;
@@ -137,7 +142,7 @@ PdfResult write_pdf(Report& report, const QString& path, const PdfOptions& optio
             std::to_string(options.first_page) + " a " +
             (options.last_page > 0 ? std::to_string(options.last_page) : std::string("o fim")) +
             ") não tem nenhuma.");
-    doc.commit();
+    doc.commit(laid_out);
     return PdfResult::Written;
 }
 
@@ -148,7 +153,7 @@ PdfResult write_pdf(const std::vector<Page>& pages, const QString& path,
                     options.title.isEmpty() ? QStringLiteral("Report") : options.title);
     for (const Page& page : pages)
         if (!doc.add(page)) return PdfResult::Cancelled;
-    doc.commit();
+    doc.commit(static_cast<int>(pages.size()));
     return PdfResult::Written;
 }
 

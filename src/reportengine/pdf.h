@@ -37,8 +37,9 @@ struct PdfOptions {
     // still laid out, so that page numbers and totals stay those of the whole report. A range
     // without any page of the report is an error.
     int first_page = 1, last_page = 0;
-    // Called after each page with the pages laid out so far (the last few may still be on their
-    // way to the file); returning false cancels the run.
+    // Called after each page laid out with the pages written so far (the last few may still be on
+    // their way to the file; pages outside the range call it too, with the same count); returning
+    // false cancels the run. The Painter backend writes "…" for a page count.
     std::function<bool(int pages_written)> progress;
 };
 

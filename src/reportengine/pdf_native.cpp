@@ -520,10 +520,10 @@ void NativePdfWriter::write_font(Font& f) {
     write_stream(to_unicode, {}, cmap, true);
 }
 
-void NativePdfWriter::finish() {
+void NativePdfWriter::finish(int total_pages) {
     if (compressor_) write_pending(0);
     // The page count, now known, into every page that prints it.
-    const int total = static_cast<int>(pages_.size());
+    const int total = total_pages;
     for (const PageCountTexts& p : page_count_texts_) {
         QByteArray c;
         for (const TextPrim& t : p.texts) {

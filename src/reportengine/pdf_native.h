@@ -35,7 +35,8 @@ class NativePdfWriter {
     // Throws std::runtime_error when a font cannot be found or read, or the device fails.
     void add_page(const Page& page);
     // Writes fonts, pictures, page tree and trailer. No page may follow.
-    void finish();
+    // `total_pages`: the report's page count, written into the texts that print it.
+    void finish(int total_pages);
 
   private:
     struct Font;

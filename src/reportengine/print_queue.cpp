@@ -4,6 +4,7 @@
 #include <cups/pwg.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -61,7 +62,11 @@ PrintJob print_job_of(const PageSetup& setup) {
     job.title = setup.document_name;
     job.paper_width = setup.paper_width;
     job.paper_height = setup.paper_height;
-    if (setup.duplex) job.sides = *setup.duplex ? "two-sided-long-edge" : "one-sided";
+    if (setup.duplex)
+        job.sides = !*setup.duplex ? "one-sided"
+                    : setup.orientation == PageSetup::Orientation::Landscape
+                        ? "two-sided-short-edge"
+                        : "two-sided-long-edge";
     return job;
 }
 
@@ -86,9 +91,15 @@ QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const
             "\" não existe. Impressoras disponíveis: " + destinations.names().toStdString() + ".");
 
     Options options;
-    // The paper, by its self-describing name (sizes in hundredths of millimetres).
-    const int width = static_cast<int>(std::lround(job.paper_width * 100));
-    const int length = static_cast<int>(std::lround(job.paper_height * 100));
+    // The printer's own saved choices for this destination first; the job's own then win.
+    for (int i = 0; i < dest->num_options; ++i)
+        options.add(dest->options[i].name, dest->options[i].value);
+    // The paper, by its self-describing name (sizes in hundredths of millimetres, portrait: a
+    // landscape page is turned onto it).
+    const int width =
+        static_cast<int>(std::lround(std::min(job.paper_width, job.paper_height) * 100));
+    const int length =
+        static_cast<int>(std::lround(std::max(job.paper_width, job.paper_height) * 100));
     if (const pwg_media_t* media = pwgMediaForSize(width, length)) options.add("media", media->pwg);
     for (const auto& [name, value] : job.options)
         options.add(name.toUtf8().constData(), value.toUtf8().constData());

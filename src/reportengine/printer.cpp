@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinterInfo>
@@ -29,8 +30,13 @@ void apply_page_setup(const PageSetup& setup, QPrinter& printer) {
                                    ? QPageLayout::Landscape
                                    : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    // Two-sided turns on the long edge of the page as it reads: the short edge of the paper for
+    // a landscape layout.
     if (setup.duplex)
-        printer.setDuplex(*setup.duplex ? QPrinter::DuplexLongSide : QPrinter::DuplexNone);
+        printer.setDuplex(!*setup.duplex ? QPrinter::DuplexNone
+                          : setup.orientation == PageSetup::Orientation::Landscape
+                              ? QPrinter::DuplexShortSide
+                              : QPrinter::DuplexLongSide);
 }
 
 namespace {
@@ -103,27 +109,38 @@ int print_report(Report& report, QPrinter& printer, const PrintProgress& progres
 
 int print_report_showing_progress(Report& report, QPrinter& printer, QWidget* parent,
                                   int total_pages) {
-    QProgressDialog window(parent);
-    window.setWindowTitle(QStringLiteral("Imprimindo"));
-    window.setCancelButtonText(QStringLiteral("Cancelar"));
-    window.setWindowModality(Qt::WindowModal);
-    window.setAutoClose(false);
-    window.setAutoReset(false);
-    window.setMinimumDuration(300);
-    window.setRange(0, total_pages);  // 0 to 0: busy, the count is not known
+    // On the heap and watched: a parent closed meanwhile takes the window with it.
+    QPointer<QProgressDialog> window = new QProgressDialog(parent);
+    window->setWindowTitle(QStringLiteral("Imprimindo"));
+    window->setCancelButtonText(QStringLiteral("Cancelar"));
+    window->setWindowModality(Qt::WindowModal);
+    window->setAutoClose(false);
+    window->setAutoReset(false);
+    window->setMinimumDuration(300);
+    window->setRange(0, total_pages);  // 0 to 0: busy, the count is not known
     const auto label = [total_pages](int page) {
+        if (total_pages > 0 && page > total_pages)
+            return QString::fromUtf8("Enviando à impressora…");
         return total_pages > 0
-                   ? QStringLiteral("Imprimindo página %1 de %2…").arg(page).arg(total_pages)
-                   : QStringLiteral("Imprimindo página %1…").arg(page);
+                   ? QString::fromUtf8("Imprimindo página %1 de %2…").arg(page).arg(total_pages)
+                   : QString::fromUtf8("Imprimindo página %1…").arg(page);
     };
-    window.setLabelText(label(1));
-    window.setValue(0);
-    const int printed = print_report(report, printer, [&](int done) {
-        window.setLabelText(label(done + 1));
-        if (total_pages > 0) window.setValue(std::min(done, total_pages));
-        QApplication::processEvents();
-        return !window.wasCanceled();
-    });
+    window->setLabelText(label(1));
+    window->setValue(0);
+    int printed = 0;
+    try {
+        printed = print_report(report, printer, [&](int done) {
+            if (!window) return false;
+            window->setLabelText(label(done + 1));
+            if (total_pages > 0) window->setValue(std::min(done, total_pages));
+            QApplication::processEvents();
+            return window && !window->wasCanceled();
+        });
+    } catch (...) {
+        delete window.data();
+        throw;
+    }
+    delete window.data();
     return printed;
 }
 

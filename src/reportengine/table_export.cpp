@@ -155,7 +155,8 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path) {
     int written = 0;
     for (const ExportTable& table : tables) {
         const std::vector<BoundColumn> columns = bind(table);
-        const std::string sheet_name = table.name.substr(0, 31);
+        // At most 31 characters (not bytes).
+        const std::string sheet_name = QString::fromStdString(table.name).left(31).toStdString();
         lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, sheet_name.c_str());
         if (!sheet) cannot_write(path, "a folha \"" + sheet_name + "\" não pôde ser criada");
         std::vector<lxw_format*> formats;

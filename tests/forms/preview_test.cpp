@@ -210,6 +210,10 @@ TEST_F(PreviewTest, SearchFindsTheTextInEveryPageAndWalksThem) {
     EXPECT_EQ(preview.ppViewer1->page_number(), holding.front());
     QTest::keyClick(preview.EditPesquisa, Qt::Key_F3, Qt::ShiftModifier);  // round to the last
     EXPECT_EQ(preview.ppViewer1->page_number(), holding.back());
+    QTest::keyClick(preview.EditPesquisa, Qt::Key_F3);  // and round to the first
+    EXPECT_EQ(preview.ppViewer1->page_number(), holding.front());
+    QTest::keyClick(preview.EditPesquisa, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(preview.ppViewer1->page_number(), holding.back());
 
     // A text found nowhere says so; the page stays.
     preview.EditPesquisa->setText("nada disso");
@@ -263,6 +267,8 @@ TEST_F(LongPreview, ThumbnailsFollowThePagesAndShowTheOneClicked) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.ppViewer1->page_count() > 3; }, 20000));
     QApplication::processEvents();
     EXPECT_EQ(model->rowCount(), preview.ppViewer1->page_count());
+    // Page 1, shown before its thumbnail existed, is the one selected.
+    EXPECT_EQ(preview.Miniaturas->currentIndex().row(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.ppViewer1->generating(); }, 60000));
     QApplication::processEvents();
     EXPECT_EQ(model->rowCount(), preview.ppViewer1->page_count());

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.open(QIODevice::WriteOnly);
     engine::detail::NativePdfWriter writer(out, {});
     writer.add_page(page);
-    writer.finish();
+    writer.finish(1);
     if (out.data().size() < 100) std::abort();
     return 0;
 }

@@ -169,6 +169,15 @@ TEST(PageCount, EveryPageGetsTheCountOnceItIsKnown) {
     EXPECT_NEAR(word.captured(1).toDouble() / 72 * 25.4, sample.report.page.margin_left + 187.59,
                 0.3);
 
+    // A range written alone still counts the whole report.
+    PdfOptions range;
+    range.first_page = 2;
+    range.last_page = 3;
+    const QString part = dir.filePath("part.pdf");
+    ASSERT_EQ(write_pdf(sample.report, part, range), PdfResult::Written);
+    EXPECT_TRUE(run_tool("pdftotext", {"-f", "1", "-l", "1", "-raw", part, "-"})
+                    .contains(QString::fromUtf8("Página 2 de %1").arg(pages)));
+
     // The screen and the dump: the count when known, "…" before.
     const std::vector<Page> all = paginate_all(sample.report);
     const auto footer = [](const Page& p) {

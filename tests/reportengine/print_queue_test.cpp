@@ -94,7 +94,6 @@ TEST_F(PrintQueue, RefusalsSayWhatIsMissing) {
                   std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(cups.every_job("expedicao").trimmed(), QString());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -98,18 +99,45 @@ TEST_F(TableExport, XlsxHasTypedCellsAFrozenHeaderAndTheFormats) {
     EXPECT_NE(member("xl/workbook.xml").find("name=\"Folha\""), std::string::npos);
 }
 
+// A pipeline whose third row cannot be read, as a lost connection would fail a read.
+class FailingRows : public MemoryPipeline {
+  public:
+    using MemoryPipeline::MemoryPipeline;
+    Value value(int field) const override {
+        if (current_row() == 2) throw std::runtime_error("a leitura falhou");
+        return MemoryPipeline::value(field);
+    }
+};
+
+// A run that fails after some rows were written leaves the earlier file and no temporary one.
 TEST_F(TableExport, AFailureLeavesTheEarlierFile) {
-    const QString path = dir.filePath("t.csv");
-    QFile earlier(path);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("antes");
-    earlier.close();
+    FailingRows failing{
+        {{"CLIENTE", FieldType::Text}, {"PESO", FieldType::Float}, {"DATA", FieldType::DateTime}}};
+    for (int r = 0; r < rows.row_count(); ++r) {
+        std::vector<Value> row;
+        for (int f = 0; f < rows.field_count(); ++f) row.push_back(rows.at(r, f));
+        failing.add_row(row);
+    }
     auto broken = tables();
-    broken[0].columns.push_back({"Nada", "NADA", Kind::Text, "", 5});
-    EXPECT_THROW(export_tables(broken, ExportFormat::Csv, path), std::invalid_argument);
-    QFile after(path);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), "antes");
+    broken[0].rows = &failing;
+    for (const char* name : {"t.csv", "t.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes");
+        earlier.close();
+        EXPECT_THROW(export_tables(broken, *export_format_of(path), path), std::runtime_error);
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), "antes");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                  name == std::string("t.csv") ? 1 : 2);
+    }
+    auto unknown = tables();
+    unknown[0].columns.push_back({"Nada", "NADA", Kind::Text, "", 5});
+    EXPECT_THROW(export_tables(unknown, ExportFormat::Csv, dir.filePath("u.csv")),
+                 std::invalid_argument);
     EXPECT_EQ(export_format_of("a/MAPA.XLSX"), ExportFormat::Xlsx);
     EXPECT_EQ(export_format_of("mapa.csv"), ExportFormat::Csv);
     EXPECT_EQ(export_format_of("mapa.pdf"), std::nullopt);

@@ -110,17 +110,22 @@ BatchOutcome run_shipping_map(const BatchRequest& request) {
             if (request.progress) request.progress(rows, written);
             return true;
         };
-        // Printed without a file of its own: the PDF lives as long as its sending.
-        QTemporaryDir spool;
-        const QString pdf = request.out.isEmpty() ? spool.filePath("Report.pdf") : request.out;
-        if (request.out.isEmpty() && !spool.isValid())
-            throw std::runtime_error(
-                "não foi possível criar uma pasta temporária para a impressão: " +
-                spool.errorString().toStdString());
-        reportengine::write_pdf(print.report, pdf, options);
-        if (request.printer)
+        if (!request.printer) {
+            reportengine::write_pdf(print.report, request.out, options);
+        } else {
+            // The queue gets a file of our own (never --out, which may be a pipe or a device);
+            // --out, when given, gets the same bytes.
+            QTemporaryDir spool;
+            if (!spool.isValid())
+                throw std::runtime_error(
+                    "não foi possível criar uma pasta temporária para a impressão: " +
+                    spool.errorString().toStdString());
+            const QString pdf = spool.filePath("Report.pdf");
+            reportengine::write_pdf(print.report, pdf, options);
+            if (!request.out.isEmpty()) reportengine::copy_to_output(pdf, request.out);
             outcome.job = reportengine::send_to_printer(
                 pdf, *request.printer, reportengine::print_job_of(print.report.page));
+        }
     }
     outcome.result = BatchResult::Written;
     outcome.stats = {print.report.pipeline->row_count(), pages};

@@ -246,7 +246,8 @@ TEST_F(PrintingALongMap, CancellingSendsNothing) {
 TEST_F(PrintingThePlant, TheCommandLinePrintsItsOwnPdf) {
     cups.add_queue("expedicao", true);
     cups.add_queue("escritorio", false);
-    const auto report = [&](const QStringList& extra, QString* err = nullptr) {
+    const auto report = [&](const QStringList& extra, QString* err = nullptr,
+                            QByteArray* out = nullptr) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("SHIPMAP_PASSWORD", kUserPassword);
@@ -258,6 +259,7 @@ TEST_F(PrintingThePlant, TheCommandLinePrintsItsOwnPdf) {
                     extra);
         EXPECT_TRUE(p.waitForFinished(120000));
         if (err) *err = QString::fromUtf8(p.readAllStandardError());
+        if (out) *out = p.readAllStandardOutput();
         return p.exitCode();
     };
     const QString kept = dir.filePath("mapa.pdf");
@@ -275,6 +277,14 @@ TEST_F(PrintingThePlant, TheCommandLinePrintsItsOwnPdf) {
     const PdfReading printed = read_pdf(dispatch[0].document);
     EXPECT_EQ(printed.text, read_pdf(file_bytes(invoice)).text);
     EXPECT_NE(printed.text, read_pdf(office[0].document).text);
+
+    // Printed and written to standard output (a pipe here): the same bytes both ways.
+    QByteArray piped;
+    EXPECT_EQ(report({"--printer", "expedicao", "--out", "-"}, nullptr, &piped), 0);
+    const auto both = cups.jobs("expedicao", 2);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_TRUE(piped.startsWith("%PDF-"));
+    EXPECT_EQ(both[1].document, piped);
 
     QString err;
     EXPECT_EQ(report({"--printer", "balanca"}, &err), 1);
