@@ -5,6 +5,8 @@
 //   export_rows                 detail lines of the view
 //   export_csv_rows_per_s       rows / seconds of export_view() to CSV (best of 3)
 //   export_xlsx_rows_per_s      the same to XLSX
+//   preview_first_page_seconds  from the run's statement to page 1 shown in the viewer
+//                               (offscreen), as "Visualiza" goes
 //   preview_pages               pages the page viewer laid out (offscreen)
 //   preview_generate_seconds    the viewer laying every page out, keeping their texts
 //   preview_search_seconds      setting a text that only the last page holds and showing that
@@ -77,7 +79,23 @@ int main(int argc, char** argv) {
         sq::ShippingMapRun run(connection);
         run.load_lists();
         const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
-        if (run.prepare(filter)) throw std::runtime_error("the run was refused");
+        // "Visualiza" to page 1 on the screen: the statement read, the viewer's first page shown.
+        double first_page_s = 0;
+        {
+            const auto begin = std::chrono::steady_clock::now();
+            if (run.prepare(filter)) throw std::runtime_error("the run was refused");
+            sq::ShippingMapPrint shown(run, sq::View::Product);
+            shown.show_dates();
+            re::PageViewer viewer;
+            viewer.resize(900, 700);
+            viewer.show();
+            viewer.set_report(&shown.report);
+            viewer.generate();
+            while (viewer.page_number() == 0 && viewer.generating()) QApplication::processEvents();
+            QApplication::processEvents();  // painted
+            first_page_s =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
         const int rows = run.data(sq::View::Product).rows.record_count();
 
         const QString csv = QString::fromStdString((dir / "map.csv").string());
@@ -110,6 +128,7 @@ int main(int argc, char** argv) {
             if (!viewer.next_match() || viewer.page_number() != pages)
                 throw std::runtime_error("the search did not reach the last page");
         });
+        std::printf("preview_first_page_seconds %.3f s\n", first_page_s);
         std::printf("preview_pages %d\n", pages);
         std::printf("preview_generate_seconds %.3f s (every page laid out, texts kept)\n",
                     generate_s);

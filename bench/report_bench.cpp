@@ -8,18 +8,30 @@
 //   report_rows        detail lines printed
 //   report_pages       pages written
 //   report_rows_per_s  rows / seconds
+//   peak_rss_mb_report the command's peak resident memory
+//   report_sql_seconds the main and legend statements of the same run alone, read to the end
+//                      into their tables on an open connection, in this process (best of 3)
+//   report_over_sql_ratio  report_seconds / report_sql_seconds: what the rest of the command
+//                      (process start, connection, pagination, PDF) adds to its statements
 // The sample's demo credentials are used (user DEMO, password "demo", the demo role password).
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "benchmark_plant.h"
+#include "benchmark_run.h"
+#include "db/connection.h"
+#include "plantdb/plant_driver.h"
+#include "session/connection_setup.h"
 
 #ifndef SHIPMAP_EXE
 #error "SHIPMAP_EXE must name the shipmap command"
@@ -27,14 +39,39 @@
 
 namespace {
 
-std::string run(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("cannot run " + command);
+struct Ran {
     std::string out;
+    long peak_rss_kb = 0;
+};
+
+// Runs `argv` (no shell) and returns its standard output and its peak resident memory.
+Ran run(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    Ran ran;
     char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command + "\n" + out);
-    return out;
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) ran.out.append(buf, n);
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("failed: " + argv.at(0) + "\n" + ran.out);
+    ran.peak_rss_kb = usage.ru_maxrss;
+    return ran;
 }
 
 }  // namespace
@@ -51,12 +88,31 @@ int main() {
         shipmap::bench::make_benchmark_plant(exe, plant);
         const std::string from = shipmap::bench::first_day(), to = shipmap::bench::last_day();
         const std::string pdf = (dir / "map.pdf").string();
-        const std::string command =
-            "env -u SHIPMAP_ROLE_PASSWORD -u SHIPMAP_CONFIG SHIPMAP_PASSWORD=demo '" + exe +
-            "' report --db '" + plant + "' --user DEMO --line 1 --from " + from + " --to " + to +
-            " --view product --out '" + pdf + "'";
+        const std::vector<std::string> command = {"/usr/bin/env",
+                                                  "-u",
+                                                  "SHIPMAP_ROLE_PASSWORD",
+                                                  "-u",
+                                                  "SHIPMAP_CONFIG",
+                                                  "SHIPMAP_PASSWORD=demo",
+                                                  exe,
+                                                  "report",
+                                                  "--db",
+                                                  plant,
+                                                  "--user",
+                                                  "DEMO",
+                                                  "--line",
+                                                  "1",
+                                                  "--from",
+                                                  from,
+                                                  "--to",
+                                                  to,
+                                                  "--view",
+                                                  "product",
+                                                  "--out",
+                                                  pdf};
         const auto start = std::chrono::steady_clock::now();
-        const std::string out = run(command);
+        const Ran ran = run(command);
+        const std::string& out = ran.out;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         long rows = 0, pages = 0;
@@ -69,6 +125,31 @@ int main() {
         std::printf("report_rows %ld\n", rows);
         std::printf("report_pages %ld\n", pages);
         std::printf("report_rows_per_s %.0f rows/s\n", rows / seconds);
+        std::printf("peak_rss_mb_report %.1f MB\n", ran.peak_rss_kb / 1024.0);
+
+        // The same run's two statements alone.
+        unsetenv("SHIPMAP_ROLE_PASSWORD");  // the sample's demo role password
+        unsetenv("SHIPMAP_CONFIG");
+        shipmap::plantdb::register_plant_driver();
+        shipmap::db::Connection connection;
+        shipmap::session::configure_main_connection(connection);
+        shipmap::session::connect_main(connection, {plant, "DEMO", "demo", "1"});
+        namespace sq = shipmap::reports::shipping_quarters;
+        sq::ShippingMapRun run_alone(connection);
+        run_alone.load_lists();
+        const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
+        double sql = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            const auto begin = std::chrono::steady_clock::now();
+            if (run_alone.prepare(filter)) throw std::runtime_error("the run was refused");
+            run_alone.load_legend(sq::View::Product);
+            sql = std::min(
+                sql,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        }
+        std::printf("report_sql_seconds %.3f s (%d rows)\n", sql,
+                    run_alone.data(sq::View::Product).rows.record_count());
+        std::printf("report_over_sql_ratio %.2f\n", seconds / sql);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "report_bench: %s\n", e.what());
         status = 1;
