@@ -1,9 +1,15 @@
 #pragma once
 // The run the benchmarks time on the benchmark plant, as a filter of the shipping map.
 
+#include <cstdlib>
+#include <string>
+
 #include "benchmark_plant.h"
+#include "db/connection.h"
+#include "plantdb/plant_driver.h"
 #include "reports/shipping_quarters/run.h"
 #include "reports/shipping_quarters/statements.h"
+#include "session/connection_setup.h"
 
 namespace shipmap::bench {
 
@@ -20,5 +26,20 @@ inline reports::shipping_quarters::ShippingMapFilter benchmark_filter() {
     filter.view = sq::View::Product;
     return filter;
 }
+
+// The library's main connection to the plant file `plant` as the sample's demo user (its demo
+// role password, no configuration file), and a run on it with its lists loaded.
+struct BenchmarkSession {
+    explicit BenchmarkSession(const std::string& plant) {
+        unsetenv("SHIPMAP_ROLE_PASSWORD");
+        unsetenv("SHIPMAP_CONFIG");
+        plantdb::register_plant_driver();
+        session::configure_main_connection(connection);
+        session::connect_main(connection, {plant, "DEMO", "demo", "1"});
+        run.load_lists();
+    }
+    db::Connection connection;
+    reports::shipping_quarters::ShippingMapRun run{connection};
+};
 
 }  // namespace shipmap::bench

@@ -27,14 +27,11 @@
 
 #include "benchmark_run.h"
 #include "core/datetime.h"
-#include "db/connection.h"
-#include "plantdb/plant_driver.h"
 #include "plantdb/sample.h"
 #include "reportengine/page_viewer.h"
 #include "reports/shipping_quarters/export.h"
 #include "reports/shipping_quarters/print.h"
 #include "reports/shipping_quarters/run.h"
-#include "session/connection_setup.h"
 
 #ifndef SHIPMAP_EXE
 #error "SHIPMAP_EXE must name the shipmap command"
@@ -70,14 +67,8 @@ int main(int argc, char** argv) {
     try {
         const std::string plant = (dir / "plant.db").string();
         shipmap::bench::make_benchmark_plant(SHIPMAP_EXE, plant);
-        unsetenv("SHIPMAP_ROLE_PASSWORD");  // the sample's demo role password
-        unsetenv("SHIPMAP_CONFIG");
-        shipmap::plantdb::register_plant_driver();
-        shipmap::db::Connection connection;
-        shipmap::session::configure_main_connection(connection);
-        shipmap::session::connect_main(connection, {plant, "DEMO", "demo", "1"});
-        sq::ShippingMapRun run(connection);
-        run.load_lists();
+        shipmap::bench::BenchmarkSession session(plant);
+        sq::ShippingMapRun& run = session.run;
         const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
         // "Visualiza" to page 1 on the screen: the statement read, the viewer's first page shown.
         double first_page_s = 0;

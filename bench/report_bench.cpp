@@ -29,9 +29,6 @@
 #include <vector>
 
 #include "benchmark_run.h"
-#include "db/connection.h"
-#include "plantdb/plant_driver.h"
-#include "session/connection_setup.h"
 
 #ifndef SHIPMAP_EXE
 #error "SHIPMAP_EXE must name the shipmap command"
@@ -128,15 +125,9 @@ int main() {
         std::printf("peak_rss_mb_report %.1f MB\n", ran.peak_rss_kb / 1024.0);
 
         // The same run's two statements alone.
-        unsetenv("SHIPMAP_ROLE_PASSWORD");  // the sample's demo role password
-        unsetenv("SHIPMAP_CONFIG");
-        shipmap::plantdb::register_plant_driver();
-        shipmap::db::Connection connection;
-        shipmap::session::configure_main_connection(connection);
-        shipmap::session::connect_main(connection, {plant, "DEMO", "demo", "1"});
         namespace sq = shipmap::reports::shipping_quarters;
-        sq::ShippingMapRun run_alone(connection);
-        run_alone.load_lists();
+        shipmap::bench::BenchmarkSession session(plant);
+        sq::ShippingMapRun& run_alone = session.run;
         const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
         double sql = 1e300;
         for (int round = 0; round < 3; ++round) {

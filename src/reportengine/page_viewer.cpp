@@ -357,12 +357,9 @@ void PageViewer::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
     if (image_.isNull()) return;
-    const int content_w = image_.width() + 2 * dead_space_;
-    int x = dead_space_ - horizontalScrollBar()->value();
-    if (content_w < viewport()->width()) x = (viewport()->width() - image_.width()) / 2;
-    const int y = dead_space_ - verticalScrollBar()->value();
-    p.fillRect(QRect(QPoint(x, y), image_.size()), page_color_);
-    p.drawImage(QPoint(x, y), image_);
+    const QPoint origin = page_origin();
+    p.fillRect(QRect(origin, image_.size()), page_color_);
+    p.drawImage(origin, image_);
     // The searched text's boxes, marked over the page.
     const QColor marker(255, 214, 0, 110);
     for (const QRect& r : match_rects()) {
