@@ -9,6 +9,7 @@
 #include "plantdb/plant_driver.h"
 #include "reports/shipping_quarters/run.h"
 #include "reports/shipping_quarters/statements.h"
+#include "session/U_Global_Library.h"
 #include "session/connection_setup.h"
 
 namespace shipmap::bench {
@@ -27,19 +28,20 @@ inline reports::shipping_quarters::ShippingMapFilter benchmark_filter() {
     return filter;
 }
 
-// The library's main connection to the plant file `plant` as the sample's demo user (its demo
-// role password, no configuration file), and a run on it with its lists loaded.
+// The library's session on the plant file `plant` as the sample's demo user (its demo role
+// password, no configuration file): the main connection open, the second one ready for the
+// legend, and a run on them with its lists loaded, as the screen runs the map.
 struct BenchmarkSession {
     explicit BenchmarkSession(const std::string& plant) {
         unsetenv("SHIPMAP_ROLE_PASSWORD");
         unsetenv("SHIPMAP_CONFIG");
         plantdb::register_plant_driver();
-        session::configure_main_connection(connection);
         session::connect_main(connection, {plant, "DEMO", "demo", "1"});
         run.load_lists();
     }
-    db::Connection connection;
-    reports::shipping_quarters::ShippingMapRun run{connection};
+    session::TGlobal_Library library{nullptr};
+    db::Connection& connection = library.DBXConnection;
+    reports::shipping_quarters::ShippingMapRun run{connection, &library.SQLconectionThreads};
 };
 
 }  // namespace shipmap::bench

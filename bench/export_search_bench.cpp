@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         shipmap::bench::BenchmarkSession session(plant);
         sq::ShippingMapRun& run = session.run;
         const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
-        // "Visualiza" to page 1 on the screen: the statement read, the viewer's first page shown.
+        // "Visualiza" to page 1 on the screen: the statement run, its rows arriving, the viewer's
+        // first page shown.
         double first_page_s = 0;
         {
             const auto begin = std::chrono::steady_clock::now();
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
             first_page_s =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         }
+        run.finish_rows(sq::View::Product);
         const int rows = run.data(sq::View::Product).rows.record_count();
 
         const QString csv = QString::fromStdString((dir / "map.csv").string());

@@ -8,7 +8,7 @@
 // round of each counted. The SQLite ODBC driver is
 // registered in the temporary folder's own odbcinst.ini. Printed:
 //   odbc_rows                  rows of the main statement
-//   embedded_prepare_seconds   the run's prepare on the embedded driver
+//   embedded_prepare_seconds   the run's prepare, its rows read to the end, on the embedded driver
 //   odbc_prepare_seconds       the same through the SQLite ODBC driver
 //   odbc_fetch_rows_per_s      rows / odbc_prepare_seconds
 //   odbc_over_embedded_ratio   odbc / embedded (goal at most 1.3)
@@ -54,6 +54,7 @@ double prepare_seconds(const std::string& server, const sq::ShippingMapFilter& f
     const auto start = std::chrono::steady_clock::now();
     if (auto refusal = run.prepare(filter))
         throw std::runtime_error("the run was refused: " + refusal->message.toStdString());
+    run.finish_rows(sq::View::Product);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rows = run.data(sq::View::Product).rows.record_count();

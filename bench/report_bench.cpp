@@ -127,12 +127,15 @@ int main() {
         // The same run's two statements alone.
         namespace sq = shipmap::reports::shipping_quarters;
         shipmap::bench::BenchmarkSession session(plant);
-        sq::ShippingMapRun& run_alone = session.run;
+        // One after the other on the main connection, each read to its end.
+        sq::ShippingMapRun run_alone(session.connection);
+        run_alone.load_lists();
         const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
         double sql = 1e300;
         for (int round = 0; round < 3; ++round) {
             const auto begin = std::chrono::steady_clock::now();
             if (run_alone.prepare(filter)) throw std::runtime_error("the run was refused");
+            run_alone.finish_rows(sq::View::Product);
             run_alone.load_legend(sq::View::Product);
             sql = std::min(
                 sql,

@@ -162,6 +162,19 @@ struct MemTable::Column {
         return Value(std::move(text));
     }
 
+    // Appends another column's rows (of the same type); the other keeps its storage.
+    void append(const Column& o) {
+        fixed.insert(fixed.end(), o.fixed.begin(), o.fixed.end());
+        nulls.insert(nulls.end(), o.nulls.begin(), o.nulls.end());
+        if (o.spans.empty()) return;
+        if (arena.size() + o.arena.size() > std::numeric_limits<std::uint32_t>::max())
+            throw Error(0, "in-memory table: a text column exceeds 4 GiB");
+        const auto base = static_cast<std::uint32_t>(arena.size());
+        spans.reserve(spans.size() + o.spans.size());
+        for (const Span& s : o.spans) spans.push_back({s.offset + base, s.length});
+        arena.append(o.arena);
+    }
+
     void shrink() {
         fixed.shrink_to_fit();
         spans.shrink_to_fit();
@@ -203,16 +216,34 @@ void MemTable::append_row(const std::vector<Value>& values) {
     eof_ = bof_ = false;
 }
 
-void MemTable::load(Query& query) {
+void MemTable::begin_load(Query& query, const TypeHints& hints) {
     close();
     if (!query.active()) query.open();
     for (const FieldDef& f : query.fields()) {
-        fields_.push_back(Field{f.name, f.spec});
-        columns_.emplace_back(f.spec.type);
+        FieldSpec spec = f.spec;
+        if (spec.type == FieldType::Unknown)
+            for (const auto& [name, type] : hints)
+                if (core::iequals(name, f.name)) spec = {type, 0};
+        fields_.push_back(Field{f.name, spec});
+        columns_.emplace_back(spec.type);
     }
+}
+
+bool MemTable::has_untyped_fields() const {
+    for (const Column& c : columns_)
+        if (c.type == FieldType::Unknown) return true;
+    return false;
+}
+
+void MemTable::load(Query& query) {
+    begin_load(query);
+    load_rows(query, std::numeric_limits<std::size_t>::max());
+}
+
+bool MemTable::load_rows(Query& query, std::size_t max_rows) {
     Cursor& cursor = query.cursor();
     const int n = static_cast<int>(columns_.size());
-    while (!query.eof()) {
+    for (std::size_t read = 0; read < max_rows && !query.eof(); ++read) {
         for (int i = 0; i < n; ++i) {
             Column& c = columns_[static_cast<std::size_t>(i)];
             if (c.type == FieldType::Unknown) {
@@ -253,8 +284,8 @@ void MemTable::load(Query& query) {
         ++rows_;
         query.next();
     }
+    if (!query.eof()) return false;
     query.close();
-
     // Type the untyped fields from their values.
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& c = columns_[i];
@@ -302,6 +333,48 @@ void MemTable::load(Query& query) {
     }
     active_ = true;
     first();
+    return true;
+}
+
+std::unique_ptr<MemTable> MemTable::take_rows() {
+    if (has_untyped_fields()) throw Error(0, "in-memory table: rows taken before their types");
+    auto out = std::make_unique<MemTable>();
+    out->fields_ = fields_;
+    out->columns_ = std::move(columns_);
+    out->rows_ = rows_;
+    out->active_ = true;
+    out->first();
+    columns_.clear();
+    for (const Field& f : fields_) columns_.emplace_back(f.spec.type);
+    rows_ = pos_ = 0;
+    eof_ = bof_ = true;
+    return out;
+}
+
+void MemTable::append_rows(MemTable& other) {
+    if (!active_) {
+        close();
+        fields_ = other.fields_;
+        columns_ = std::move(other.columns_);
+        rows_ = other.rows_;
+        active_ = true;
+        first();
+    } else {
+        if (other.columns_.size() != columns_.size())
+            throw Error(0, "in-memory table: rows of another table appended");
+        for (std::size_t i = 0; i < columns_.size(); ++i) columns_[i].append(other.columns_[i]);
+        const bool was_empty = rows_ == 0;
+        rows_ += other.rows_;
+        if (was_empty) first();
+    }
+    other.columns_.clear();
+    for (const Field& f : other.fields_) other.columns_.emplace_back(f.spec.type);
+    other.rows_ = other.pos_ = 0;
+    other.eof_ = other.bof_ = true;
+}
+
+void MemTable::shrink_to_fit() {
+    for (Column& c : columns_) c.shrink();
 }
 
 void MemTable::close() {

@@ -12,8 +12,10 @@
 // Not thread-safe; identity object.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/query.h"
@@ -45,6 +47,29 @@ class MemTable {
     // Runs `query` (opening it when it is not open), copies every row from its current row on,
     // closes the query and positions on the first row. Replaces any previous content.
     void load(Query& query);
+    // Loading in steps, for a load whose rows are handed over as they come (TableFeed):
+    // begin_load() runs `query` when it is not open and takes its fields; load_rows() copies up
+    // to `max_rows` further rows and returns true once the query has no more (the query is closed
+    // then, untyped fields are typed from every value read, and the table is on its first row).
+    // load() is the two in one.
+    // Types by field name (compared without regard to case) for the fields the database could
+    // not type, for a load that hands rows over before its end; such a field without one is
+    // typed from every value, at the end.
+    using TypeHints = std::vector<std::pair<std::string, FieldType>>;
+    void begin_load(Query& query, const TypeHints& hints = {});
+    bool load_rows(Query& query, std::size_t max_rows);
+    // Whether a field waits for the end of the load to be typed (see above).
+    bool has_untyped_fields() const;
+    // The rows copied so far, moved to a new table with the same fields (on its first row); this
+    // table keeps its fields and goes on loading. Not while a field is untyped.
+    std::unique_ptr<MemTable> take_rows();
+    // Appends `other`'s rows, which must have this table's fields; a table that is not active
+    // takes other's fields first (and is then on its first row). Keeps the current row and the
+    // generation when the fields were there already. `other` keeps its fields and no rows.
+    void append_rows(MemTable& other);
+    // Gives back the room the columns grew into while rows were appended.
+    void shrink_to_fit();
+
     // Defines an empty table (for tables filled by code).
     void define(std::vector<Field> fields);
     // Appends a row of values (one per field, converted to the field types) and moves to it.

@@ -337,7 +337,11 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     connect(ppViewer1, &reportengine::PageViewer::status_changed, this,
             [this] { ui::run_handler(this, [&] { ppViewer1StatusChange(ppViewer1); }); });
     connect(ppViewer1, &reportengine::PageViewer::generation_failed, this,
-            [this](const QString& message) { ui::ShowError(message, this); });
+            [this](const QString& message) {
+                // A run that failed is no report to read on: the error, then the window closes.
+                ui::ShowError(message, this);
+                close();
+            });
     connect(AdrockComboBox1, &QComboBox::activated, this,
             [this] { ui::run_handler(this, [&] { AdrockComboBox1Change(AdrockComboBox1); }); });
 

@@ -106,6 +106,8 @@ void DBSyncXE(const char* settings_text) {
     const HostSettings s =
         parse_settings_text(core::locale_to_utf8(settings_text ? settings_text : ""));
     lib.ForgetSelectedCompany();
+    // The second connection copies the new settings when it next connects.
+    lib.SQLconectionThreads.close();
     // Who connects where; never the password (error texts never hold it either).
     const std::string who = "servidor " + db::odbc::describe_server(s.server_name) + ", usuário " +
                             core::for_message(s.user_name);

@@ -9,6 +9,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "reportengine/paginator.h"
 #include "reportengine/painter.h"
@@ -41,6 +42,8 @@ void PageViewer::set_report(Report* report) {
     report_ = report;
     paginator_.reset();
     finished_ = false;
+    going_last_ = false;
+    failure_.clear();
     index_.clear();
     hits_.clear();
     search_total_ = search_pages_ = 0;
@@ -60,6 +63,8 @@ void PageViewer::generate() {
     page_number_ = 0;
     paginator_ = std::make_unique<Paginator>(*report_);
     finished_ = false;
+    going_last_ = false;
+    failure_.clear();
     index_.clear();
     hits_.clear();
     search_total_ = search_pages_ = 0;
@@ -69,8 +74,7 @@ void PageViewer::generate() {
         paginator_->start();
     } catch (const std::exception& e) {
         paginator_.reset();
-        set_status(QString::fromUtf8(e.what()));
-        emit generation_failed(QString::fromUtf8(e.what()));
+        fail(QString::fromUtf8(e.what()));
         return;
     }
     set_status(QString::fromUtf8("Gerando página %1…").arg(1));
@@ -92,8 +96,7 @@ void PageViewer::run_slice() {
         if (page_number_ == 0 && paginator_->completed_pages() > 0) show_page(1);
     } catch (const std::exception& e) {
         timer_.stop();
-        set_status(QString::fromUtf8(e.what()));
-        emit generation_failed(QString::fromUtf8(e.what()));
+        fail(QString::fromUtf8(e.what()));
         return;
     }
     if (paginator_->completed_pages() != before) emit pages_added(paginator_->completed_pages());
@@ -105,10 +108,17 @@ void PageViewer::run_slice() {
         image_ = QImage();
         update_image();
         set_status(n == 1 ? QString::fromUtf8("1 página") : QString::fromUtf8("%1 páginas").arg(n));
+        if (std::exchange(going_last_, false)) show_page(n);
         emit generation_finished(n);
     } else {
         set_status(QString::fromUtf8("Gerando página %1…").arg(paginator_->completed_pages() + 1));
     }
+}
+
+void PageViewer::fail(const QString& message) {
+    failure_ = message;
+    set_status(message);
+    emit generation_failed(message);
 }
 
 void PageViewer::show_page(int number) {
@@ -120,8 +130,7 @@ void PageViewer::show_page(int number) {
         current_ = paginator_->render_page(number - 1);
     } catch (const std::exception& e) {
         timer_.stop();
-        set_status(QString::fromUtf8(e.what()));
-        emit generation_failed(QString::fromUtf8(e.what()));
+        fail(QString::fromUtf8(e.what()));
         return;
     }
     page_number_ = number;
@@ -226,11 +235,19 @@ void PageViewer::scroll_to_first_match() {
     verticalScrollBar()->setValue(std::max(0, top - viewport()->height() / 3));
 }
 
-void PageViewer::first_page() { show_page(1); }
-void PageViewer::prior_page() { show_page(page_number_ - 1); }
-void PageViewer::next_page() { show_page(page_number_ + 1); }
-void PageViewer::last_page() { show_page(page_count()); }
-void PageViewer::goto_page(int number) { show_page(number); }
+void PageViewer::first_page() { goto_page(1); }
+void PageViewer::prior_page() { goto_page(page_number_ - 1); }
+void PageViewer::next_page() { goto_page(page_number_ + 1); }
+void PageViewer::last_page() {
+    // The last page is known once every page is laid out: until then the viewer shows the last
+    // one laid out, and goes on to the report's last page when generation ends.
+    show_page(page_count());
+    going_last_ = generating();
+}
+void PageViewer::goto_page(int number) {
+    going_last_ = false;
+    show_page(number);
+}
 
 void PageViewer::set_status(const QString& text) {
     if (text == status_) return;

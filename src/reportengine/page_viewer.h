@@ -65,6 +65,8 @@ class PageViewer : public QAbstractScrollArea {
     void first_page();
     void prior_page();
     void next_page();
+    // While pages are still being laid out: the last one laid out so far, then, when generation
+    // ends, the report's last page (unless another page was asked for meanwhile).
     void last_page();
     // Shows page `number` (1-based), limited to the pages laid out so far.
     void goto_page(int number);
@@ -73,6 +75,8 @@ class PageViewer : public QAbstractScrollArea {
 
     // "Gerando página N…" while generating, then "N páginas" ("1 página"); "" before generating.
     QString status_text() const { return status_; }
+    // The error that stopped the last generation; "" when none did.
+    const QString& failure() const { return failure_; }
 
     void set_zoom_setting(ZoomSetting setting);
     ZoomSetting zoom_setting() const { return zoom_setting_; }
@@ -133,6 +137,7 @@ class PageViewer : public QAbstractScrollArea {
 
   private:
     void run_slice();
+    void fail(const QString& message);
     void show_page(int number);
     void set_status(const QString& text);
     double scale() const;  // zoom as a fraction of actual size
@@ -150,7 +155,7 @@ class PageViewer : public QAbstractScrollArea {
     std::optional<Page> current_;
     QImage image_;
     double image_scale_ = 0;
-    QString status_;
+    QString status_, failure_;
     ZoomSetting zoom_setting_ = ZoomSetting::PageWidth;
     int zoom_percent_ = 100;
     int dead_space_ = 30;
@@ -160,7 +165,7 @@ class PageViewer : public QAbstractScrollArea {
     QByteArray search_folded_;
     std::vector<int> hits_;  // occurrences in each page searched
     int search_total_ = 0, search_pages_ = 0;
-    bool finished_ = false, printing_ = false;
+    bool finished_ = false, printing_ = false, going_last_ = false;
 };
 
 }  // namespace shipmap::reportengine

@@ -176,7 +176,7 @@ bool is_numeric(const Value& v) {
 struct Paginator::Impl {
     Report& report;
     Pipeline* main = nullptr;
-    int rows = 0;
+    int rows = 0;  // the main pipeline's rows, once its end was reached (they may be arriving)
     int group_count = 0;
     std::vector<int> break_fields;
     std::unordered_map<const Band*, CompiledBand> bands;
@@ -765,7 +765,7 @@ struct Paginator::Impl {
         for (int r = first;; ++r) {
             h += height_at(detail, r, c);
             if (h > limit + kEpsilon) return kInfinite;
-            const int g = r + 1 < rows ? break_level(r) : -1;
+            const int g = main->has_row(r + 1) ? break_level(r) : -1;
             if (g <= level) {
                 for (int k = group_count - 1; k >= level; --k) h += footer(k, r);
                 return h > limit + kEpsilon ? kInfinite : h;
@@ -804,7 +804,9 @@ struct Paginator::Impl {
         const double x = report.page.margin_left;
         switch (c.phase) {
             case Phase::Records: {
-                if (c.record >= rows) {
+                if (!main->has_row(c.record)) {
+                    // The first record missing is the end of the rows: their count.
+                    rows = c.record;
                     c.phase = rows > 0 ? Phase::FinalFooters : Phase::Summary;
                     c.level = group_count - 1;
                     return Result::Placed;
@@ -984,7 +986,7 @@ void Paginator::start() {
     m.failed = false;
     m.checkpoints.clear();
     m.compile();
-    m.rows = m.main->row_count();
+    m.rows = 0;
     m.print_time = fixed_print_time_ ? *fixed_print_time_ : core::now_local();
     m.page = nullptr;
     m.builder.reset();

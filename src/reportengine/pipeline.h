@@ -24,7 +24,11 @@ class Pipeline {
     virtual int field_count() const = 0;
     // index is 0-based and below field_count().
     virtual const Field& field(int index) const = 0;
+    // The rows there are, or, while rows are still arriving, the rows arrived so far.
     virtual int row_count() const = 0;
+    // True when row `row` (0-based) exists: a pipeline whose rows are still arriving waits for
+    // that row or for the end of its rows (and throws when they stopped on an error).
+    virtual bool has_row(int row) { return row >= 0 && row < row_count(); }
     // Makes `row` (0-based, below row_count()) the current record.
     virtual void move_to(int row) = 0;
     // The current record's index; -1 before the first move_to().

@@ -52,6 +52,12 @@ const reportengine::Field& MemTablePipeline::field(int index) const {
 
 int MemTablePipeline::row_count() const { return table_->record_count(); }
 
+bool MemTablePipeline::has_row(int row) {
+    if (row < 0) return false;
+    if (row < table_->record_count()) return true;
+    return feed_ && feed_->wait_for(static_cast<long>(row) + 1);
+}
+
 void MemTablePipeline::move_to(int row) { table_->move_to(row + 1); }
 
 int MemTablePipeline::current_row() const {

@@ -6,11 +6,13 @@
 // text and binary -> String. Moving the pipeline moves the table's cursor, so an event handler
 // that reads the table sees the record the band prints. The table is not owned and must outlive
 // the pipeline; its fields must not change while a report reads it (rows are read live, so a
-// table reloaded between runs is seen as reloaded). UI thread only.
+// table reloaded between runs is seen as reloaded, and rows appended are seen as they come).
+// UI thread only.
 
 #include <vector>
 
 #include "db/memtable.h"
+#include "db/table_feed.h"
 #include "reportengine/pipeline.h"
 
 namespace shipmap::reports {
@@ -27,7 +29,12 @@ class MemTablePipeline : public reportengine::Pipeline {
 
     int field_count() const override;
     const reportengine::Field& field(int index) const override;
+    // Rows still arriving into the table through `feed` (not owned; nullptr: none): has_row()
+    // waits for them.
+    void follow(db::TableFeed* feed) { feed_ = feed; }
+
     int row_count() const override;
+    bool has_row(int row) override;
     void move_to(int row) override;
     int current_row() const override;
     reportengine::Value value(int field) const override;
@@ -41,6 +48,7 @@ class MemTablePipeline : public reportengine::Pipeline {
     int column(int field) const;
 
     db::MemTable* table_;
+    db::TableFeed* feed_ = nullptr;
     bool declared_ = false;
     mutable std::vector<reportengine::Field> fields_;
     mutable std::vector<int> columns_;

@@ -26,6 +26,12 @@ TGlobal_Library::TGlobal_Library(QObject* owner) : QObject(owner) {
     SQLconectionThreads.set_auto_reconnect(true);
     SQLconectionThreads.set_before_connect(
         [this](db::Connection& c) { SQLconectionThreadsBeforeConnect(c); });
+    // It answers the report's statements beside the main connection, so it is prepared as the
+    // main one is: the same steps after connecting (role, language, company), types and fetch.
+    SQLconectionThreads.set_after_connect(
+        [this](db::Connection& c) { DBXConnectionAfterConnect(c); });
+    SQLconectionThreads.mapping_rules() = DBXConnection.mapping_rules();
+    SQLconectionThreads.set_fetch_rows(DBXConnection.fetch_rows());
     FormCreate();
 }
 
@@ -52,6 +58,8 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa) {
     q.param("empresa").set_float(codigo_empresa);
     q.execute();
     selected_company_ = codigo_empresa;
+    // The second connection selects it when it next connects.
+    SQLconectionThreads.close();
 }
 
 std::string log_folder() {

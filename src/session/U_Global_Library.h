@@ -28,8 +28,10 @@ class TGlobal_Library : public QObject {
     // The main connection: driver "Ora", 300 rows per fetch, automatic reconnection, no login
     // prompt, the standard type-mapping rules; after-connect DBXConnectionAfterConnect.
     db::Connection DBXConnection;
-    // The second connection: automatic reconnection, default options; before-connect copies the
-    // main connection's settings. Nothing in the library opens it.
+    // The second connection: automatic reconnection, the main connection's rows per fetch and
+    // type-mapping rules; before-connect copies the main connection's settings, after-connect is
+    // the main one's. The shipping map loads its legend on it while the main connection fetches
+    // the report's rows (on a thread of their own, see db::TableFeed); nothing else opens it.
     db::Connection SQLconectionThreads;
 
     // Closes the second connection.
@@ -43,7 +45,8 @@ class TGlobal_Library : public QObject {
     // sets "EnableBCD" to "False".
     void SQLconectionThreadsBeforeConnect(db::Connection& sender);
     // Selects a company in the main connection; "DEFAULT COMPANY" stays as it is. Once the
-    // statement succeeded, every later physical connection (a reconnection) selects it too.
+    // statement succeeded, every later physical connection (a reconnection, the second
+    // connection, which closes now) selects it too.
     void SetEmpresa(double codigo_empresa);
     // Forgets the company SetEmpresa selected: new connection settings start again from their
     // "DEFAULT COMPANY".

@@ -60,6 +60,35 @@ TEST_F(PageViewerTest, ShowsPageOneWhileGeneratingAndEndsWithThePageCount) {
     EXPECT_EQ(status.last()[0].toString(), QString::fromUtf8("%1 páginas").arg(expected));
 }
 
+// "Last page" while pages are still being laid out goes to the report's last page once it is
+// known; asking for another page meanwhile stays there.
+TEST_F(PageViewerTest, TheLastPageAskedWhileGeneratingIsShownWhenGenerationEnds) {
+    for (const bool other_page_meanwhile : {false, true}) {
+        SCOPED_TRACE(other_page_meanwhile ? "then page 1" : "last page");
+        bool asked = false, generating_when_asked = false;
+        int shown_when_asked = 0;
+        QString status_when_asked;
+        // Asked as page 1 shows, while the later pages are still to be laid out.
+        const auto ask = QObject::connect(&viewer, &PageViewer::page_changed, [&](int number) {
+            if (asked || number != 1) return;
+            asked = true;
+            generating_when_asked = viewer.generating();
+            viewer.last_page();
+            shown_when_asked = viewer.page_number();
+            status_when_asked = viewer.status_text();
+            if (other_page_meanwhile) viewer.first_page();
+        });
+        viewer.generate();
+        ASSERT_TRUE(wait_until([&] { return asked && !viewer.generating(); }));
+        QObject::disconnect(ask);
+        ASSERT_TRUE(generating_when_asked);
+        EXPECT_LT(shown_when_asked, viewer.page_count());
+        EXPECT_TRUE(status_when_asked.startsWith(QString::fromUtf8("Gerando página")))
+            << status_when_asked.toStdString();
+        EXPECT_EQ(viewer.page_number(), other_page_meanwhile ? 1 : viewer.page_count());
+    }
+}
+
 TEST_F(PageViewerTest, NavigatesAndShowsTheSamePagesAsARun) {
     viewer.generate();
     ASSERT_TRUE(wait_until([&] { return !viewer.generating(); }));

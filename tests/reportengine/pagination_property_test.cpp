@@ -4,6 +4,8 @@
 
 #include <map>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "layout_fixture.h"
 #include "reportengine/paginator.h"
@@ -18,6 +20,41 @@ using testing::PrintedPage;
 constexpr int kMaxGroups = 4;
 constexpr double kWidth = 40;
 constexpr double kEps = 1e-6;
+
+// The rows of `all`, arriving only when has_row() asks past those arrived, as rows fetched on
+// another thread are handed over; reading a row before it arrived is a fault of the paginator.
+class ArrivingRows : public Pipeline {
+  public:
+    explicit ArrivingRows(Pipeline& all) : all_(all) {}
+    int field_count() const override { return all_.field_count(); }
+    const Field& field(int index) const override { return all_.field(index); }
+    int row_count() const override { return arrived_; }
+    bool has_row(int row) override {
+        if (row < arrived_) return true;
+        if (row >= all_.row_count()) return false;
+        arrived_ = row + 1;
+        return true;
+    }
+    void move_to(int row) override {
+        check(row);
+        all_.move_to(row);
+    }
+    int current_row() const override { return all_.current_row(); }
+    Value value(int field) const override { return all_.value(field); }
+    bool same_value(int row_a, int row_b, int field) override {
+        check(row_a);
+        check(row_b);
+        return all_.same_value(row_a, row_b, field);
+    }
+
+  private:
+    void check(int row) const {
+        if (row < 0 || row >= arrived_)
+            throw std::logic_error("row " + std::to_string(row) + " read before it arrived");
+    }
+    Pipeline& all_;
+    int arrived_ = 0;
+};
 
 struct Generated {
     std::unique_ptr<MemoryPipeline> data, child_data;
@@ -190,6 +227,23 @@ void check_generated(unsigned seed) {
     for (int i = 0; i < static_cast<int>(pages.size()); ++i)
         ASSERT_EQ(dump_page(pag.render_page(i)), dump_page(pages[static_cast<std::size_t>(i)]))
             << "page " << i + 1;
+
+    // Rows arriving as they are asked for give the same pages, again from their checkpoints.
+    {
+        ArrivingRows arriving(*g.data);
+        rep.pipeline = &arriving;
+        Paginator streamed(rep);
+        streamed.start();
+        std::vector<Page> again;
+        streamed.run([&again](Page&& p) { again.push_back(std::move(p)); });
+        ASSERT_EQ(again.size(), pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            ASSERT_EQ(dump_page(again[i]), dump_page(pages[i])) << "page " << i + 1;
+            ASSERT_EQ(dump_page(streamed.render_page(static_cast<int>(i))), dump_page(pages[i]))
+                << "page " << i + 1 << " drawn again";
+        }
+        rep.pipeline = g.data.get();
+    }
 
     // Laying out without building pages finds the same breaks.
     Paginator breaks_only(rep);

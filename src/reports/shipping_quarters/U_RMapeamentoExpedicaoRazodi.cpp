@@ -30,6 +30,12 @@ db::Connection& main_connection() {
     return session::Global_Library->DBXConnection;
 }
 
+// The session's second connection: the legend loads on it while the main rows are fetched.
+db::Connection& second_connection() {
+    main_connection();
+    return session::Global_Library->SQLconectionThreads;
+}
+
 // A caption to the left of its control: it ends just before the controls' column at 135
 // whatever the font's widths, starting at `left` or further left when the text needs it.
 QLabel* caption_label(QWidget* parent, const char* name, const QString& caption, int left,
@@ -101,7 +107,7 @@ void TRadioGroup::SetItemIndex(int index) {
 // --- the screen
 
 TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
-    : forms::TCF_Print_Form7(owner), run_(main_connection()) {
+    : forms::TCF_Print_Form7(owner), run_(main_connection(), &second_connection()) {
     setObjectName("F_RMapeamentoExpedicaoRazodi");
     setWindowTitle(QString::fromUtf8("Mapeamento Expedição Quartos"));
     setFixedSize(560, 254);
@@ -404,7 +410,15 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
     forms::TCF_Print_Form7::B_VisualizaClick(Sender);
     const auto started = std::chrono::steady_clock::now();
     reportengine::Report& report = PrepareRun();
+    // A preview closed before its last page, or a print cancelled or failed, leaves the rest of
+    // the rows unread: the fetch stops when the run ends.
+    struct StopRows {
+        ShippingMapRun& run;
+        View view;
+        ~StopRows() { run.stop_rows(view); }
+    } stop_rows{run_, Filter().view};
     int pages = 0;
+    QString device = Sender == B_Imprime ? "impressora" : "tela";
     if (Sender == B_Imprime) {
         try {
             pages = PrintReport(report);
@@ -427,6 +441,9 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
         try {
             preview->Execute(&report);
             pages = preview->ppViewer1->page_count();
+            // The preview showed the error that stopped it and closed.
+            if (!preview->ppViewer1->failure().isEmpty())
+                device += ", interrompida: " + preview->ppViewer1->failure();
         } catch (...) {
             delete preview;
             throw;
@@ -435,10 +452,10 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    LogRun(Sender == B_Imprime ? "impressora" : "tela", pages, seconds);
+    LogRun(device, pages, seconds);
 }
 
-void TF_RMapeamentoExpedicaoRazodi::LogRun(const char* device, int pages, double seconds) {
+void TF_RMapeamentoExpedicaoRazodi::LogRun(const QString& device, int pages, double seconds) {
     if (!session::Global_Library) return;
     const ShippingMapFilter f = Filter();
     const auto code = [](const CodedFilter& c) {

@@ -156,7 +156,7 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     // The filter the widgets hold now.
     ShippingMapFilter Filter() const;
     // The run's line of the notifications log: filters, rows, pages, seconds, device.
-    void LogRun(const char* device, int pages, double seconds);
+    void LogRun(const QString& device, int pages, double seconds);
     bool shown_ = false;
 };
 

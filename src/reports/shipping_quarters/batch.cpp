@@ -16,7 +16,8 @@ namespace shipmap::reports::shipping_quarters {
 
 namespace {
 
-int write_text_dump(reportengine::Report& report, const BatchRequest& request) {
+int write_text_dump(reportengine::Report& report, const BatchRequest& request,
+                    const db::TableFeed& rows) {
     reportengine::OutputFile output(request.out);
     QFile& file = output.file();
     reportengine::Paginator paginator(report);
@@ -29,7 +30,7 @@ int write_text_dump(reportengine::Report& report, const BatchRequest& request) {
             throw std::runtime_error("não foi possível gravar " + request.out.toStdString() + ": " +
                                      file.errorString().toStdString());
         ++pages;
-        if (request.progress) request.progress(report.pipeline->row_count(), pages);
+        if (request.progress) request.progress(static_cast<int>(rows.rows_read()), pages);
     });
     output.commit();
     return pages;
@@ -45,7 +46,9 @@ BatchOutcome refused(ShippingMapRefusal::Kind kind, const QString& message) {
 
 BatchOutcome run_shipping_map(const BatchRequest& request) {
     if (!session::Global_Library) throw std::runtime_error("the session module is not loaded");
-    ShippingMapRun run(session::Global_Library->DBXConnection);
+    // The legend loads on the session's second connection while the main rows are fetched.
+    ShippingMapRun run(session::Global_Library->DBXConnection,
+                       &session::Global_Library->SQLconectionThreads);
     run.load_lists();
 
     // The filters in the order of the screen's fields, each checked and looked up as the screen
@@ -91,8 +94,10 @@ BatchOutcome run_shipping_map(const BatchRequest& request) {
     if ((outcome.refusal = run.prepare(filter))) return outcome;
     ShippingMapPrint print(run, request.view);
     print.show_dates();
-    const int rows = run.data(request.view).rows.record_count();
-    if (request.progress) request.progress(rows, 0);
+    // The rows keep arriving while the pages are written.
+    const db::TableFeed& arriving = run.rows_arriving(request.view);
+    const auto rows = [&arriving] { return static_cast<int>(arriving.rows_read()); };
+    if (request.progress) request.progress(rows(), 0);
     int pages = 0;
     if (request.format == BatchRequest::Format::Csv ||
         request.format == BatchRequest::Format::Xlsx) {
@@ -101,13 +106,13 @@ BatchOutcome run_shipping_map(const BatchRequest& request) {
                                                                 : reportengine::ExportFormat::Xlsx,
                     request.out);
     } else if (request.format == BatchRequest::Format::Text) {
-        pages = write_text_dump(print.report, request);
+        pages = write_text_dump(print.report, request, arriving);
     } else {
         reportengine::PdfOptions options;
         options.print_time = request.print_time;
         options.progress = [&](int written) {
             pages = written;
-            if (request.progress) request.progress(rows, written);
+            if (request.progress) request.progress(rows(), written);
             return true;
         };
         if (!request.printer) {
@@ -128,6 +133,7 @@ BatchOutcome run_shipping_map(const BatchRequest& request) {
         }
     }
     outcome.result = BatchResult::Written;
+    run.finish_rows(request.view);
     outcome.stats = {print.report.pipeline->row_count(), pages};
     return outcome;
 }

@@ -53,6 +53,7 @@ std::vector<reportengine::ExportColumn> legend_export_columns() {
 
 int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat format,
                 const QString& path) {
+    run.finish_rows(view);
     ShippingMapRun::ViewData& data = run.data(view);
     MemTablePipeline rows(data.rows);
     std::vector<reportengine::ExportTable> tables = {

@@ -1,9 +1,6 @@
 #include "reports/shipping_quarters/print.h"
 
 #include <QImage>
-#include <memory>
-
-#include "session/db_helpers.h"
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -11,6 +8,7 @@ ShippingMapPrint::ShippingMapPrint(ShippingMapRun& run, View view)
     : main(run.data(view).rows), legend(run.data(view).legend_rows), run_(run), view_(view) {
     // The pipelines offer their fields before their tables open.
     main.declare_fields(engine_fields(main_fields(view)));
+    main.follow(&run.rows_arriving(view));
     legend.declare_fields(engine_fields(legend_fields(view)));
     items = build_shipping_map(report, view, main, legend);
     report.before_generate = [this](reportengine::Report&) { on_generate(); };
@@ -31,16 +29,11 @@ void ShippingMapPrint::on_generate() {
     ++generation_;
     reportengine::Image& image = *items.logo;
     if (!image.visible || image.tag != 0) return;
-    image.tag = 1;  // before the attempt: a failed attempt is not repeated
-    try {
-        const std::unique_ptr<QImage> logo = session::LogotipoEmpresa(run_.connection());
-        if (logo)
-            image.picture = logo->copy();
-        else
-            image.clear_picture();
-    } catch (...) {
-        // The logo is an ornament: the report prints without it.
-    }
+    image.tag = 1;
+    if (const QImage* logo = run_.logo(view_))
+        image.picture = logo->copy();
+    else
+        image.clear_picture();
 }
 
 void ShippingMapPrint::on_page_header() {

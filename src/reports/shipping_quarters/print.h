@@ -1,8 +1,9 @@
 #pragma once
 // One view of the shipping map as a report over a ShippingMapRun's tables, with the events that
-// fill it while it is laid out: the company logo when a generation starts (read once per print
-// object), the page header's texts from the run's last prepare() of the view, and the legend,
-// loaded once per generation when the summary is reached and shown only when it has rows.
+// fill it while it is laid out: the company logo when a generation starts (the run's, put in once
+// per print object), the page header's texts from the run's last prepare() of the view, and the
+// legend, taken once per generation when the summary is reached and shown only when it has rows.
+// The report reads the main rows as they arrive.
 //
 // Needs Qt Gui (the report engine) and no widgets. UI thread only.
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "reports/shipping_quarters/layout.h"
 #include "reports/shipping_quarters/statements.h"
 #include "session/db_helpers.h"
 
@@ -17,16 +18,30 @@ std::optional<core::DateTime> parse_slaughter_date(const QString& text) {
                              "' não é uma data válida. Informe a data no formato DD/MM/AAAA.");
 }
 
+namespace {
+
+// The report's own types for the fields the database leaves untyped (a routine's result, an
+// expression over columns of two types), so the rows are handed over as they are fetched.
+db::MemTable::TypeHints designed_types(View view) {
+    db::MemTable::TypeHints hints;
+    for (const reportengine::Field& f : engine_fields(main_fields(view)))
+        hints.emplace_back(f.name, f.type);
+    return hints;
+}
+
+}  // namespace
+
 const ShippingMapRun::ViewSpec& ShippingMapRun::spec(View view) {
     static const ViewSpec product{View::Product, kSqlRelatorio, kSqlLegenda, true};
     static const ViewSpec invoice{View::Invoice, kSqlRelatorioNF, kSqlLegendaNF, false};
     return view == View::Product ? product : invoice;
 }
 
-ShippingMapRun::ShippingMapRun(db::Connection& connection)
+ShippingMapRun::ShippingMapRun(db::Connection& connection, db::Connection* legend_connection)
     : line_list(connection),
       family_list(connection),
       connection_(connection),
+      legend_connection_(legend_connection),
       views_{ViewData(connection), ViewData(connection)} {
     line_list.set_sql(kSqlLinhaProducao);
     family_list.set_sql(kSqlFamilia);
@@ -130,6 +145,9 @@ void ShippingMapRun::build(db::Query& query, const std::string& template_text, b
 std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilter& filter) {
     if (auto refused = check(filter)) return refused;
     ViewData& d = data(filter.view);
+    d.feed.cancel();
+    d.legend_feed.cancel();
+    d.legend_early = false;
     d.legend.close();
     d.rows.close();
     build(d.main, d.main_template, false, filter);
@@ -145,27 +163,70 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
     h.packing_list = filter.packing_list.code != 0
                          ? QString::number(static_cast<long long>(filter.packing_list.code))
                          : filter.packing_list.description;
-    d.rows.load(d.main);
-    if (d.rows.empty())
-        return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning, QString::fromUtf8(kMsgNoData),
-                                  false};
 
-    // The plant's emission-date setting, for the company that owns the chosen line.
+    // What the report reads from the connection besides its rows, read before the rows take the
+    // connection over: the logo, and the plant's emission-date setting for the company that owns
+    // the chosen line.
+    logo(filter.view);
     db::Query setting(connection_);
     setting.set_sql(kSqlEmissionDate);
     setting.param("codigo_empresa").set_float(filter.line_company);
     setting.open();
     h.emission = (setting.eof() ? 0.0 : setting.value(0).as_float()) == 1.0;
+    setting.close();
+
+    d.feed.start(d.main, d.rows, designed_types(filter.view));
+    try {
+        if (legend_connection_) {
+            if (!d.early_legend) d.early_legend = std::make_unique<db::Query>(*legend_connection_);
+            build(*d.early_legend, d.legend_template, true, filter);
+            d.legend_feed.start(*d.early_legend, d.legend_rows);
+            d.legend_early = true;
+        }
+        if (!d.feed.wait_for(1)) {
+            d.legend_feed.cancel();
+            d.legend_early = false;
+            return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
+                                      QString::fromUtf8(kMsgNoData), false};
+        }
+    } catch (...) {
+        d.feed.cancel();
+        d.legend_feed.cancel();
+        d.legend_early = false;
+        throw;
+    }
     return std::nullopt;
 }
 
+void ShippingMapRun::stop_rows(View view) { data(view).feed.cancel(); }
+
 void ShippingMapRun::load_legend(View view) {
     ViewData& d = data(view);
+    if (d.legend_early) {
+        d.legend_early = false;
+        d.legend_feed.finish();
+        return;
+    }
+    d.feed.finish();
     d.legend.close();
     d.legend_rows.close();
     if (!d.prepared) return;
     build(d.legend, d.legend_template, true, *d.prepared);
     d.legend_rows.load(d.legend);
+}
+
+const QImage* ShippingMapRun::logo(View view) {
+    ViewData& d = data(view);
+    if (!d.logo_read && !d.feed.running()) {
+        d.logo_read = true;  // before the attempt: a failed attempt is not repeated
+        try {
+            const std::unique_ptr<QImage> logo = session::LogotipoEmpresa(connection_);
+            d.logo = logo ? logo->copy() : QImage();
+        } catch (...) {
+            // The logo is an ornament: the report prints without it.
+        }
+    }
+    return d.logo.isNull() ? nullptr : &d.logo;
 }
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -1,21 +1,27 @@
 #pragma once
 // The shipping map's run without a window: what the filters ask, checked; the chosen view's
-// statement built from its template and loaded; the texts the page header prints; the legend
-// loaded when the summary is laid out. The screen and `shipmap report` both run the map through
-// this type; each fills a ShippingMapFilter from its own input (widgets, arguments).
+// statement built from its template and its rows fed into the view's table as they are fetched;
+// the texts the page header prints; the legend. The screen and `shipmap report` both run the map
+// through this type; each fills a ShippingMapFilter from its own input (widgets, arguments).
 //
-// Every statement runs on the connection given. UI thread only (like the data layer). Needs Qt
-// Core (texts are QString, as the report prints them) and no widgets.
+// Statements run on the connection given, except that, while the main rows are being fetched,
+// that connection is the fetch's (see db::TableFeed), and the legend runs on the legend
+// connection, when one is given, at the same time. UI thread only (like the data layer). Needs Qt
+// Core and Gui (texts are QString, as the report prints them; the logo is a QImage) and no
+// widgets.
 
+#include <QImage>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/datetime.h"
 #include "db/memtable.h"
 #include "db/query.h"
+#include "db/table_feed.h"
 #include "reports/shipping_quarters/view.h"
 
 namespace shipmap::reports::shipping_quarters {
@@ -91,9 +97,20 @@ class ShippingMapRun {
         std::string main_template, legend_template;  // the statements as designed
         std::optional<ShippingMapFilter> prepared;   // the filter of the last prepare()
         ShippingMapHeader header;
+        bool logo_read = false;  // the company logo, read once per view
+        QImage logo;
+        // The legend statement on the legend connection, loading while the rows are fetched;
+        // taken by the first load_legend() after prepare().
+        std::unique_ptr<db::Query> early_legend;
+        bool legend_early = false;
+        // Last: a feed ends before the statement and the table it uses go.
+        db::TableFeed feed, legend_feed;
     };
 
-    explicit ShippingMapRun(db::Connection& connection);
+    // `legend_connection` (may be null: the legend then runs on `connection` when the summary is
+    // reached) must open as a copy of `connection`, with the same after-connect steps.
+    explicit ShippingMapRun(db::Connection& connection,
+                            db::Connection* legend_connection = nullptr);
     ShippingMapRun(const ShippingMapRun&) = delete;
     ShippingMapRun& operator=(const ShippingMapRun&) = delete;
 
@@ -120,20 +137,34 @@ class ShippingMapRun {
 
     // The refusal of a filter before any statement runs.
     static std::optional<ShippingMapRefusal> check(const ShippingMapFilter& filter);
-    // check(); then the view's main statement built from its template and loaded, its legend
-    // statement closed; an empty result is refused; the header texts and the emission setting
-    // read. Throws db::Error, and std::runtime_error for a date that is missing or no date (after
-    // the date marker was replaced, so the statement shows what was being built).
+    // check(); then the view's main statement built from its template, the company logo (once
+    // per view) and the plant's emission-date setting read, and the main rows fetched into the
+    // view's table on a thread of their own (see rows_arriving()), while the legend statement,
+    // with a legend connection, loads on that connection; an empty result is refused (once its
+    // first row or its end arrived). Throws db::Error, and std::runtime_error for a date that is
+    // missing or no date (after the date marker was replaced, so the statement shows what was
+    // being built).
     std::optional<ShippingMapRefusal> prepare(const ShippingMapFilter& filter);
-    // The legend of `view`'s last prepare(), built from the same filter and loaded (closed when
-    // the view was never prepared).
+    // The feed of `view`'s rows: its table fills as the report asks for rows.
+    db::TableFeed& rows_arriving(View view) { return data(view).feed; }
+    // Waits until every row of `view` is in its table (throws the fetch's error).
+    void finish_rows(View view) { data(view).feed.finish(); }
+    // Stops fetching `view`'s rows (the rows read stay); the connection is free again.
+    void stop_rows(View view);
+    // The legend of `view`'s last prepare(): the one loading since prepare() the first time,
+    // afterwards built from the same filter and loaded again (closed when the view was never
+    // prepared). Waits for the main rows first: the connection must be free.
     void load_legend(View view);
+    // The company logo for `view`, read once per view (nullptr when there is none or it cannot
+    // be read: the report prints without it).
+    const QImage* logo(View view);
 
   private:
     void build(db::Query& query, const std::string& template_text, bool legend,
                const ShippingMapFilter& filter);
 
     db::Connection& connection_;
+    db::Connection* legend_connection_;
     std::array<ViewData, 2> views_;
 };
 

@@ -396,31 +396,44 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
 // automatic reconnection opened (with the host's company still selected).
 TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
     const auto start = [](const char* sql) { return std::string(sql).substr(0, 120); };
+    // The main rows come on the main connection; the legend, loaded meanwhile, on the second.
     struct Case {
         const char* name;
         View view;
         bool text;
         std::string statement;  // the beginning of the statement that loses the connection
         long rows;              // rows read before the loss
+        bool legend;
     } cases[] = {
-        {"product view, main rows", View::Product, false, start(kSqlRelatorio), 5},
-        {"product view, legend rows", View::Product, false, start(kSqlLegenda), 1},
-        {"invoice view, main rows", View::Invoice, true, start(kSqlRelatorioNF), 20},
-        {"invoice view, legend rows", View::Invoice, true, start(kSqlLegendaNF), 1},
+        {"product view, main rows", View::Product, false, start(kSqlRelatorio), 5, false},
+        {"product view, main rows after the first pages", View::Product, false,
+         start(kSqlRelatorio), 100, false},
+        {"product view, legend rows", View::Product, false, start(kSqlLegenda), 1, true},
+        {"invoice view, main rows", View::Invoice, true, start(kSqlRelatorioNF), 20, false},
+        {"invoice view, main rows after the first pages", View::Invoice, true,
+         start(kSqlRelatorioNF), 100, false},
+        {"invoice view, legend rows", View::Invoice, true, start(kSqlLegendaNF), 1, true},
     };
     host::SetEmpresa(1);
-    db::Connection& connection = session::Global_Library->DBXConnection;
     for (const Case& c : cases) {
+        db::Connection& connection = c.legend ? session::Global_Library->SQLconectionThreads
+                                              : session::Global_Library->DBXConnection;
         const QString out = out_file(c.text ? "lost.txt" : "lost.pdf");
         QFile::remove(out);
         const int sessions = connection.connect_count();
         connection.inject_connection_loss_in(c.statement, c.rows);
+        int pages_written = 0;
         try {
-            run_batch(request(c.view, c.text, out));
+            BatchRequest r = request(c.view, c.text, out);
+            r.progress = [&](int, int pages) { pages_written = pages; };
+            run_batch(r);
             ADD_FAILURE() << c.name << ": the run succeeded";
         } catch (const db::ConnectionLost& e) {
             EXPECT_NE(std::string(e.what()).find("conexão"), std::string::npos)
                 << c.name << ": " << e.what();
+        }
+        if (c.rows >= 100) {
+            EXPECT_GT(pages_written, 0) << c.name << ": the loss came before the first page";
         }
         EXPECT_FALSE(QFile::exists(out)) << c.name << ": something was written";
         EXPECT_EQ(run_batch(request(c.view, c.text, out)), BatchResult::Written) << c.name;
@@ -432,6 +445,7 @@ TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
         q.open();
         EXPECT_EQ(q.value(0).as_text(), "1") << c.name;
     }
+    db::Connection& connection = session::Global_Library->DBXConnection;
     // A loss while the host selects a company is recovered: the call reconnects and succeeds.
     connection.inject_connection_loss_in("SET_EMPRESA", 0);
     const int sessions = connection.connect_count();
@@ -481,7 +495,6 @@ class ScreenRuns : public PrintedMap {
         screen->cxDateEditDataAbate->setText("29/11/2026");
         screen->cxDateEditDataAbateFinal->setText("01/12/2026");
         screen->PrintReport = [this](re::Report& report) {
-            before_run(report);
             pages = re::paginate_all(report, kPrintTime);
             return static_cast<int>(pages.size());
         };
@@ -499,7 +512,6 @@ class ScreenRuns : public PrintedMap {
     }
 
     TF_RMapeamentoExpedicaoRazodi* screen = nullptr;
-    std::function<void(re::Report&)> before_run = [](re::Report&) {};
     std::vector<re::Page> pages;
 };
 
@@ -624,10 +636,13 @@ TEST_F(ScreenRuns, TheLegendOpensOncePerRunAndHidesWhenEmpty) {
     run(View::Product);
     EXPECT_TRUE(printed("E - RENOMEADO"));
 
-    // Rows gone between the main statement and the summary: the legend is empty and hidden, the
-    // grand total stays.
-    before_run = [&](re::Report&) { own.exec("DELETE FROM \"TELVA_PEC.DESTINO_ABATE\""); };
+    // The legend loads beside the main rows; a later generation of the same run (a print from
+    // the preview) loads it again when its summary is reached: rows gone by then leave it empty
+    // and hidden, and the grand total stays.
     run(View::Product);
+    EXPECT_TRUE(screen->ppSubReport1->visible);
+    own.exec("DELETE FROM \"TELVA_PEC.DESTINO_ABATE\"");
+    pages = re::paginate_all(screen->ppRelatorio, kPrintTime);
     EXPECT_FALSE(screen->ppSubReport1->visible);
     EXPECT_FALSE(printed("Legenda"));
     EXPECT_TRUE(printed("Total Geral"));

@@ -284,8 +284,10 @@ TEST_F(Run, ExportWritesEveryRowOfTheViewWithItsGroups) {
         QTemporaryDir dir;
 
         const QString csv = dir.filePath("mapa.csv");
-        EXPECT_EQ(export_view(run, view, reportengine::ExportFormat::Csv, csv),
-                  rows.record_count());
+        // Called while the rows may still be arriving: every row is written, and is then in.
+        const int written = export_view(run, view, reportengine::ExportFormat::Csv, csv);
+        EXPECT_EQ(written, rows.record_count());
+        EXPECT_FALSE(run.rows_arriving(view).running());
         QFile file(csv);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const std::string text = file.readAll().toStdString();

@@ -363,6 +363,44 @@ TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
     EXPECT_TRUE(seen.isNull());  // released when Execute returned
 }
 
+// The main statement failing once the first pages are laid out (its rows come while the preview
+// shows them) ends the run: the preview shows the error and closes, the log says so, and the next
+// run reconnects and shows the whole report.
+TEST_F(Screen, AFetchFailingAfterTheFirstPagesClosesThePreviewWithTheError) {
+    shipmap::testing::forget_notifications();
+    db::Connection& connection = session::Global_Library->DBXConnection;
+    connection.inject_connection_loss_in(std::string(kSqlRelatorio).substr(0, 120), 100);
+    {
+        // The window may have closed before the driver sees it.
+        shipmap::testing::ModalDriver driver(
+            [&](QWidget* window) {
+                EXPECT_NE(dynamic_cast<forms::TCF_Preview7*>(window), nullptr);
+                // Nothing to do: the window closes by itself once the error was shown.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+            },
+            shipmap::testing::ModalDriver::Expect::MaybeWindow);
+        QTest::mouseClick(screen->B_Visualiza, Qt::LeftButton);
+    }
+    EXPECT_EQ(forms::CF_Preview7, nullptr);
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(recorder.shown[0].first, ui::MessageKind::Error);
+    EXPECT_TRUE(texts()[0].contains(QString::fromUtf8("conexão com o banco de dados foi perdida")))
+        << texts()[0].toStdString();
+    const std::string log = shipmap::testing::todays_notifications();
+    const auto stopped = log.find(" s, tela, interrompida: ");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    // Pages were laid out before the error.
+    const auto pages_at = log.rfind(" linhas, ", stopped);
+    ASSERT_NE(pages_at, std::string::npos) << log;
+    EXPECT_GT(std::stoi(log.substr(pages_at + 9)), 0) << log;
+
+    recorder.shown.clear();
+    print();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_GT(printed_pages, 2);
+    shipmap::testing::forget_notifications();
+}
+
 // The preview offers the rows as a spreadsheet: the button (and the menu's entry) asks for a
 // file and writes the view shown there.
 TEST_F(Screen, ThePreviewExportsTheRowsShown) {

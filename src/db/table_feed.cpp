@@ -1,0 +1,124 @@
+#include "db/table_feed.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace shipmap::db {
+
+namespace {
+
+// Rows read between two looks at the owner (waiting? cancelled?).
+constexpr std::size_t kStep = 64;
+// Rows handed over at once while the owner is not waiting.
+constexpr long kChunkRows = 4096;
+
+}  // namespace
+
+TableFeed::~TableFeed() { cancel(); }
+
+void TableFeed::start(Query& query, MemTable& table, MemTable::TypeHints hints) {
+    cancel();
+    table.close();
+    chunks_.clear();
+    done_ = false;
+    error_ = nullptr;
+    failed_ = nullptr;
+    waiting_ = false;
+    cancelled_ = false;
+    rows_read_ = 0;
+    table_ = &table;
+    running_ = true;
+    worker_ = std::thread([this, &query, hints = std::move(hints)] { work(query, hints); });
+}
+
+void TableFeed::work(Query& query, const MemTable::TypeHints& hints) {
+    std::exception_ptr error;
+    try {
+        MemTable loading;
+        loading.begin_load(query, hints);
+        long handed = 0;
+        bool end = false;
+        while (!end && !cancelled_.load()) {
+            end = loading.load_rows(query, kStep);
+            const long in_chunk = loading.record_count();
+            rows_read_.store(handed + in_chunk, std::memory_order_relaxed);
+            // The first rows go at once (the owner is about to ask for them), the rest in
+            // chunks, or as soon as the owner waits.
+            const bool hand_over =
+                end || (!loading.has_untyped_fields() && in_chunk > 0 &&
+                        (handed == 0 || in_chunk >= kChunkRows || waiting_.load()));
+            if (!hand_over) continue;
+            std::unique_ptr<MemTable> chunk = loading.take_rows();
+            handed += in_chunk;
+            {
+                const std::lock_guard lock(mutex_);
+                chunks_.push_back(std::move(chunk));
+            }
+            ready_.notify_all();
+        }
+        query.close();
+    } catch (...) {
+        error = std::current_exception();
+        query.close();
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        error_ = error;
+        done_ = true;
+    }
+    ready_.notify_all();
+}
+
+bool TableFeed::take_chunks() {
+    std::deque<std::unique_ptr<MemTable>> chunks;
+    bool done = false;
+    std::exception_ptr error;
+    {
+        const std::lock_guard lock(mutex_);
+        chunks.swap(chunks_);
+        done = done_;
+        error = error_;
+    }
+    for (const std::unique_ptr<MemTable>& chunk : chunks) table_->append_rows(*chunk);
+    if (done) end(error);
+    return done;
+}
+
+void TableFeed::end(std::exception_ptr error) {
+    if (worker_.joinable()) worker_.join();
+    running_ = false;
+    failed_ = error;
+    if (!error) table_->shrink_to_fit();
+}
+
+bool TableFeed::wait_for(long rows) {
+    if (!table_) return false;
+    while (table_->record_count() < rows) {
+        if (!running_) {
+            if (failed_) std::rethrow_exception(failed_);
+            return false;
+        }
+        if (take_chunks() || table_->record_count() >= rows) continue;
+        waiting_ = true;
+        {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return !chunks_.empty() || done_; });
+        }
+        waiting_ = false;
+    }
+    return true;
+}
+
+void TableFeed::finish() { wait_for(std::numeric_limits<long>::max()); }
+
+void TableFeed::cancel() noexcept {
+    if (!running_) return;
+    cancelled_ = true;
+    if (worker_.joinable()) worker_.join();
+    chunks_.clear();
+    running_ = false;
+    failed_ = std::make_exception_ptr(
+        std::runtime_error("a leitura das linhas foi interrompida antes do fim"));
+}
+
+}  // namespace shipmap::db
