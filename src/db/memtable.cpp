@@ -34,29 +34,50 @@ bool is_integer_type(FieldType t) {
 
 }  // namespace
 
+// A column's values in blocks of a fixed number of rows, so that appending rows never moves the
+// rows already stored (a table filled while it is read grows without copying itself, and holds
+// little more than its data).
 struct MemTable::Column {
     struct Span {
-        std::uint32_t offset = 0, length = 0;
+        std::uint32_t offset = 0, length = 0;  // in the block's arena
+    };
+    static constexpr std::size_t kBlockShift = 12;
+    static constexpr std::size_t kBlockRows = std::size_t{1} << kBlockShift;
+    struct Block {
+        std::vector<unsigned char> fixed;  // rows * width bytes for numbers and date-times
+        std::vector<Span> spans;           // text and binary: a slice of `arena` per row
+        std::string arena;
+        std::vector<bool> nulls;
     };
 
     FieldType type = FieldType::Unknown;
     int width = 0;
-    std::vector<unsigned char> fixed;  // rows * width bytes for numbers and date-times
-    std::vector<Span> spans;           // text and binary: a slice of `arena` per row
-    std::string arena;
-    std::vector<bool> nulls;
+    std::vector<Block> blocks;
+    std::size_t rows = 0;
     std::vector<Value> pending;  // values of an untyped field while loading
 
     explicit Column(FieldType t) : type(t), width(fixed_width(t)) {}
 
-    void push_null() {
-        nulls.push_back(true);
-        if (width) fixed.insert(fixed.end(), static_cast<std::size_t>(width), 0);
-        if (type == FieldType::Text || type == FieldType::Blob) spans.push_back({});
+    bool is_text() const { return type == FieldType::Text || type == FieldType::Blob; }
+    Block& block(std::size_t row) { return blocks[row >> kBlockShift]; }
+    const Block& block(std::size_t row) const { return blocks[row >> kBlockShift]; }
+    static std::size_t at(std::size_t row) { return row & (kBlockRows - 1); }
+
+    // The block the next row goes into, its row already counted and marked null or not.
+    Block& next_row(bool null) {
+        if (rows == blocks.size() * kBlockRows) blocks.emplace_back();
+        Block& b = blocks.back();
+        b.nulls.push_back(null);
+        if (width) b.fixed.insert(b.fixed.end(), static_cast<std::size_t>(width), 0);
+        if (is_text()) b.spans.push_back({});
+        ++rows;
+        return b;
     }
 
+    void push_null() { next_row(true); }
+
     void put_int(std::size_t row, std::int64_t v) {
-        unsigned char* p = fixed.data() + row * static_cast<std::size_t>(width);
+        unsigned char* p = block(row).fixed.data() + at(row) * static_cast<std::size_t>(width);
         switch (type) {
             case FieldType::Int8: {
                 auto x = static_cast<std::int8_t>(v);
@@ -78,10 +99,11 @@ struct MemTable::Column {
         }
     }
     void put_double(std::size_t row, double v) {
-        std::memcpy(fixed.data() + row * static_cast<std::size_t>(width), &v, 8);
+        std::memcpy(block(row).fixed.data() + at(row) * 8, &v, 8);
     }
     std::int64_t get_int(std::size_t row) const {
-        const unsigned char* p = fixed.data() + row * static_cast<std::size_t>(width);
+        const unsigned char* p =
+            block(row).fixed.data() + at(row) * static_cast<std::size_t>(width);
         switch (type) {
             case FieldType::Int8: {
                 std::int8_t x;
@@ -107,22 +129,27 @@ struct MemTable::Column {
     }
     double get_double(std::size_t row) const {
         double x;
-        std::memcpy(&x, fixed.data() + row * static_cast<std::size_t>(width), 8);
+        std::memcpy(&x, block(row).fixed.data() + at(row) * 8, 8);
         return x;
     }
-    Span store_text(std::string_view text) {
-        if (arena.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-            throw Error(0, "in-memory table: a text column exceeds 4 GiB");
-        Span s{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
-        arena.append(text);
-        return s;
+    void put_text(std::size_t row, std::string_view text) {
+        Block& b = block(row);
+        if (b.arena.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+            throw Error(0, "in-memory table: a block of a text column exceeds 4 GiB");
+        b.spans[at(row)] = {static_cast<std::uint32_t>(b.arena.size()),
+                            static_cast<std::uint32_t>(text.size())};
+        b.arena.append(text);
     }
+    std::string_view text(std::size_t row) const {
+        const Block& b = block(row);
+        const Span s = b.spans[at(row)];
+        return std::string_view(b.arena).substr(s.offset, s.length);
+    }
+    bool null_at(std::size_t row) const { return block(row).nulls[at(row)]; }
 
-    // Appends a non-NULL value converted to the column's type.
-    void push(const Value& v) {
-        nulls.push_back(false);
-        if (width) fixed.insert(fixed.end(), static_cast<std::size_t>(width), 0);
-        const std::size_t row = nulls.size() - 1;
+    // Stores a non-NULL value, converted to the column's type, in `row`.
+    void put(std::size_t row, const Value& v) {
+        block(row).nulls[at(row)] = false;
         if (is_integer_type(type))
             put_int(row, v.as_int());
         else if (type == FieldType::Float)
@@ -130,58 +157,80 @@ struct MemTable::Column {
         else if (type == FieldType::DateTime)
             put_double(row, v.as_datetime().days);
         else if (type == FieldType::Blob)
-            spans.push_back(store_text(v.is_blob() ? v.as_blob().data : v.as_text()));
+            put_text(row, v.is_blob() ? v.as_blob().data : v.as_text());
         else
-            spans.push_back(store_text(v.as_text()));
+            put_text(row, v.as_text());
+    }
+
+    // Appends a non-NULL value converted to the column's type.
+    void push(const Value& v) {
+        next_row(false);
+        put(rows - 1, v);
     }
 
     void set(std::size_t row, const Value& v) {
         if (v.is_null()) {
-            nulls[row] = true;
+            block(row).nulls[at(row)] = true;
             return;
         }
-        nulls[row] = false;
-        if (is_integer_type(type))
-            put_int(row, v.as_int());
-        else if (type == FieldType::Float)
-            put_double(row, v.as_float());
-        else if (type == FieldType::DateTime)
-            put_double(row, v.as_datetime().days);
-        else
-            spans[row] = store_text(v.is_blob() ? v.as_blob().data : v.as_text());
+        put(row, v);
     }
 
     Value get(std::size_t row) const {
-        if (nulls[row]) return Value();
+        if (null_at(row)) return Value();
         if (is_integer_type(type)) return Value(get_int(row));
         if (type == FieldType::Float) return Value(get_double(row));
         if (type == FieldType::DateTime) return Value(DateTime{get_double(row)});
-        const Span s = spans[row];
-        std::string text = arena.substr(s.offset, s.length);
-        if (type == FieldType::Blob) return Value(Bytes{std::move(text)});
-        return Value(std::move(text));
+        std::string t(text(row));
+        if (type == FieldType::Blob) return Value(Bytes{std::move(t)});
+        return Value(std::move(t));
     }
 
-    // Appends another column's rows (of the same type); the other keeps its storage.
+    // Appends another column's rows (of the same type).
     void append(const Column& o) {
-        fixed.insert(fixed.end(), o.fixed.begin(), o.fixed.end());
-        nulls.insert(nulls.end(), o.nulls.begin(), o.nulls.end());
-        if (o.spans.empty()) return;
-        if (arena.size() + o.arena.size() > std::numeric_limits<std::uint32_t>::max())
-            throw Error(0, "in-memory table: a text column exceeds 4 GiB");
-        const auto base = static_cast<std::uint32_t>(arena.size());
-        spans.reserve(spans.size() + o.spans.size());
-        for (const Span& s : o.spans) spans.push_back({s.offset + base, s.length});
-        arena.append(o.arena);
+        for (std::size_t r = 0; r < o.rows; ++r) {
+            if (o.null_at(r)) {
+                push_null();
+                continue;
+            }
+            const Block& from = o.block(r);
+            Block& to = next_row(false);
+            if (width) {
+                const auto w = static_cast<std::size_t>(width);
+                std::memcpy(to.fixed.data() + to.fixed.size() - w, from.fixed.data() + at(r) * w,
+                            w);
+            }
+            if (is_text()) put_text(rows - 1, o.text(r));
+        }
     }
 
+    // Gives back the room the last block grew into.
     void shrink() {
-        fixed.shrink_to_fit();
-        spans.shrink_to_fit();
-        arena.shrink_to_fit();
-        nulls.shrink_to_fit();
+        if (!blocks.empty()) {
+            Block& b = blocks.back();
+            b.fixed.shrink_to_fit();
+            b.spans.shrink_to_fit();
+            b.arena.shrink_to_fit();
+            b.nulls.shrink_to_fit();
+        }
         pending.clear();
         pending.shrink_to_fit();
+    }
+
+    std::size_t memory_bytes() const {
+        std::size_t total = blocks.capacity() * sizeof(Block);
+        for (const Block& b : blocks)
+            total += b.fixed.capacity() + b.spans.capacity() * sizeof(Span) + b.arena.capacity() +
+                     (b.nulls.capacity() + 7) / 8;
+        return total;
+    }
+
+    std::size_t data_bytes() const {
+        if (width) return rows * static_cast<std::size_t>(width);
+        std::size_t total = 0;
+        for (std::size_t r = 0; r < rows; ++r)
+            if (!null_at(r)) total += block(r).spans[at(r)].length;
+        return total;
     }
 };
 
@@ -254,19 +303,17 @@ bool MemTable::load_rows(Query& query, std::size_t max_rows) {
                 c.push_null();
                 continue;
             }
-            c.nulls.push_back(false);
-            const std::size_t row = c.nulls.size() - 1;
+            c.next_row(false);
+            const std::size_t row = c.rows - 1;
             switch (c.type) {
                 case FieldType::Text:
                 case FieldType::Blob:
-                    c.spans.push_back(c.store_text(cursor.text_value(i)));
+                    c.put_text(row, cursor.text_value(i));
                     break;
                 case FieldType::Float:
-                    c.fixed.insert(c.fixed.end(), 8, 0);
                     c.put_double(row, cursor.float_value(i));
                     break;
                 case FieldType::DateTime: {
-                    c.fixed.insert(c.fixed.end(), 8, 0);
                     const std::string_view text = cursor.text_value(i);
                     auto d = core::parse_iso_datetime(text);
                     if (!d) {
@@ -277,7 +324,6 @@ bool MemTable::load_rows(Query& query, std::size_t max_rows) {
                     break;
                 }
                 default:
-                    c.fixed.insert(c.fixed.end(), static_cast<std::size_t>(c.width), 0);
                     c.put_int(row, cursor.int_value(i));
             }
         }
@@ -442,7 +488,7 @@ void MemTable::check_row() const {
 
 bool MemTable::is_null(int field) const {
     check_row();
-    return column(field).nulls[pos_];
+    return column(field).null_at(pos_);
 }
 
 Value MemTable::value(int field) const {
@@ -471,23 +517,13 @@ std::size_t MemTable::memory_bytes() const {
     std::size_t total =
         sizeof(*this) + fields_.capacity() * sizeof(Field) + columns_.capacity() * sizeof(Column);
     for (const Field& f : fields_) total += f.name.capacity();
-    for (const Column& c : columns_) {
-        total += c.fixed.capacity() + c.spans.capacity() * sizeof(Column::Span) +
-                 c.arena.capacity() + (c.nulls.capacity() + 7) / 8;
-    }
+    for (const Column& c : columns_) total += c.memory_bytes();
     return total;
 }
 
 std::size_t MemTable::data_bytes() const {
     std::size_t total = 0;
-    for (const Column& c : columns_) {
-        if (c.width) {
-            total += rows_ * static_cast<std::size_t>(c.width);
-        } else {
-            for (std::size_t r = 0; r < rows_; ++r)
-                if (!c.nulls[r]) total += c.spans[r].length;
-        }
-    }
+    for (const Column& c : columns_) total += c.data_bytes();
     return total;
 }
 

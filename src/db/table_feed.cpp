@@ -93,6 +93,9 @@ void TableFeed::end(std::exception_ptr error) {
 
 bool TableFeed::wait_for(long rows) {
     if (!table_) return false;
+    // Rows the worker has handed over go into the table whenever the owner asks, so they wait in
+    // the queue no longer than they must.
+    if (running_) take_chunks();
     while (table_->record_count() < rows) {
         if (!running_) {
             if (failed_) std::rethrow_exception(failed_);

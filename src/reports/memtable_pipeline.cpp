@@ -54,7 +54,11 @@ int MemTablePipeline::row_count() const { return table_->record_count(); }
 
 bool MemTablePipeline::has_row(int row) {
     if (row < 0) return false;
+    // While rows arrive, the feed appends what it has at each step (and waits for `row`).
+    if (feed_ && feed_->running()) return feed_->wait_for(static_cast<long>(row) + 1);
     if (row < table_->record_count()) return true;
+    // Past the rows: the end, unless the feed stopped short (its error is thrown then), so a
+    // failed fetch never reads as a shorter result.
     return feed_ && feed_->wait_for(static_cast<long>(row) + 1);
 }
 

@@ -96,11 +96,21 @@ std::string bind_name(sqlite3_stmt* stmt, int index) {
     return std::string(n + 1);  // drop ':', '@', '$' or '?'
 }
 
+// SQLite keeps memory statistics behind one process-wide lock that every allocation takes, so
+// two connections working at once on two threads (a report's rows and its legend) would mostly
+// wait on each other. Nothing here reads the statistics. They can be turned off only before
+// SQLite is first used in the process; afterwards SQLite refuses the call and nothing changes.
+void configure_sqlite_once() {
+    static const int refused = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)refused;
+}
+
 }  // namespace
 
 // --- driver
 
 std::unique_ptr<Session> SqliteDriver::connect(const Settings& settings) {
+    configure_sqlite_once();
     const std::string file = settings.value_or(kDatabase, "");
     if (file.empty())
         throw Error(SQLITE_CANTOPEN,
