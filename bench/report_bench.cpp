@@ -4,11 +4,11 @@
 // a temporary folder and removed at the end. The run is the product view of line 1 over all 30
 // slaughter days, to PDF: the command as a scheduled job starts it (process start, connection,
 // the main and legend statements, pagination and the PDF), timed from outside. Printed:
-//   report_seconds     wall time of the command
+//   report_seconds     wall time of the command (best of 3)
 //   report_rows        detail lines printed
 //   report_pages       pages written
 //   report_rows_per_s  rows / seconds
-//   peak_rss_mb_report the command's peak resident memory
+//   peak_rss_mb_report the command's peak resident memory (the largest of the 3)
 //   report_sql_seconds the main and legend statements of the same run alone, read to the end
 //                      into their tables on an open connection, in this process (best of 3)
 //   report_over_sql_ratio  report_seconds / report_sql_seconds: what the rest of the command
@@ -107,11 +107,19 @@ int main() {
                                                   "product",
                                                   "--out",
                                                   pdf};
-        const auto start = std::chrono::steady_clock::now();
-        const Ran ran = run(command);
-        const std::string& out = ran.out;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Best of three, as the statements alone below: this machine's speed wanders.
+        double seconds = 1e300;
+        long peak_rss_kb = 0;
+        std::string out;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            const Ran ran = run(command);
+            seconds = std::min(
+                seconds,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            peak_rss_kb = std::max(peak_rss_kb, ran.peak_rss_kb);
+            out = ran.out;
+        }
         long rows = 0, pages = 0;
         const auto colon = out.rfind(": ");
         if (colon == std::string::npos ||
@@ -122,7 +130,7 @@ int main() {
         std::printf("report_rows %ld\n", rows);
         std::printf("report_pages %ld\n", pages);
         std::printf("report_rows_per_s %.0f rows/s\n", rows / seconds);
-        std::printf("peak_rss_mb_report %.1f MB\n", ran.peak_rss_kb / 1024.0);
+        std::printf("peak_rss_mb_report %.1f MB\n", peak_rss_kb / 1024.0);
 
         // The same run's two statements alone.
         namespace sq = shipmap::reports::shipping_quarters;

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -25,8 +26,10 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
-// Appends a number with up to three decimals and no trailing zeros.
-void number(QByteArray& out, double v) {
+// Appends a number with up to three decimals and no trailing zeros (to a QByteArray, or to a
+// std::string: a page's content is built in one, which appends faster).
+template <class Out>
+void number(Out& out, double v) {
     const double scaled = std::round(v * 1000);
     if (std::fabs(scaled) < 9e15) {
         // Whole thousandths: digits written straight from the integer.
@@ -56,13 +59,14 @@ void number(QByteArray& out, double v) {
     const double whole = std::isfinite(v) ? std::round(v) : 0.0;
     const auto res = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
     if (res.ec != std::errc()) {
-        out.append('0');
+        out += '0';
         return;
     }
     out.append(buf, res.ptr - buf);
 }
 
-void colour(QByteArray& out, const QColor& c, const char* op) {
+template <class Out>
+void colour(Out& out, const QColor& c, const char* op) {
     number(out, c.redF());
     out += ' ';
     number(out, c.greenF());
@@ -74,7 +78,8 @@ void colour(QByteArray& out, const QColor& c, const char* op) {
 }
 
 // Appends four hexadecimal digits.
-void hex4(QByteArray& out, unsigned v) {
+template <class Out>
+void hex4(Out& out, unsigned v) {
     static const char digits[] = "0123456789ABCDEF";
     const char four[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15],
                           digits[v & 15]};
@@ -110,11 +115,22 @@ struct NativePdfWriter::Font {
     double ascender = 0, descender = 0;  // font units
     std::vector<int> advance;            // font units by glyph; -1 not read yet
     std::vector<char32_t> unicode;       // by glyph; 0 unused
+    std::array<int, 256> latin1_glyph;   // the glyph of each Latin-1 character; -1 not read yet
 
     ~Font() {
         if (font) hb_font_destroy(font);
         if (face) hb_face_destroy(face);
         if (blob) hb_blob_destroy(blob);
+    }
+
+    // The glyph of `cp` (0 when the font has none).
+    unsigned glyph(char32_t cp) {
+        if (cp < latin1_glyph.size() && latin1_glyph[cp] >= 0)
+            return static_cast<unsigned>(latin1_glyph[cp]);
+        hb_codepoint_t gid = 0;
+        if (!hb_font_get_nominal_glyph(font, cp, &gid)) gid = 0;
+        if (cp < latin1_glyph.size()) latin1_glyph[cp] = static_cast<int>(gid);
+        return gid;
     }
 
     int width(unsigned gid) {
@@ -278,6 +294,7 @@ NativePdfWriter::Font& NativePdfWriter::font(const FontSpec& spec) {
     const unsigned glyphs = hb_face_get_glyph_count(f->face);
     f->advance.assign(glyphs, -1);
     f->unicode.assign(glyphs, 0);
+    f->latin1_glyph.fill(-1);
     char ps[128];
     unsigned size = sizeof ps;
     hb_ot_name_get_utf8(f->face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, ps);
@@ -318,7 +335,7 @@ void NativePdfWriter::add_page(const Page& page) {
     const double height = page.height * kPointsPerMm;
     const auto x = [](double mm) { return mm * kPointsPerMm; };
     const auto y = [height](double mm) { return height - mm * kPointsPerMm; };
-    QByteArray c;
+    std::string c;
     c.reserve(32 * 1024);
     c += "2 J\n";
     QColor fill = Qt::black, stroke = Qt::black;
@@ -360,7 +377,9 @@ void NativePdfWriter::add_page(const Page& page) {
             number(c, i->rect.width * kPointsPerMm), c += " 0 0 ";
             number(c, i->rect.height * kPointsPerMm), c += ' ';
             number(c, x(i->rect.left)), c += ' ', number(c, y(i->rect.bottom()));
-            c += " cm /" + pic.name + " Do Q\n";
+            c += " cm /";
+            c.append(pic.name.constData(), static_cast<std::size_t>(pic.name.size()));
+            c += " Do Q\n";
         }
     }
     const int content = reserve();
@@ -381,12 +400,14 @@ void NativePdfWriter::add_page(const Page& page) {
             " >>\nendobj\n";
     pages_.push_back(page_object);
     if (!compressor_) compressor_ = std::make_unique<Compressor>();
-    pending_.push_back({content, page_object, std::move(dict), compressor_->submit(std::move(c))});
+    pending_.push_back(
+        {content, page_object, std::move(dict),
+         compressor_->submit(QByteArray(c.data(), static_cast<qsizetype>(c.size())))});
     // A few pages may wait for their content; more would only hold memory.
     write_pending(8);
 }
 
-void NativePdfWriter::text_run(QByteArray& c, const TextPrim& t, const QString& s, double height) {
+void NativePdfWriter::text_run(std::string& c, const TextPrim& t, const QString& s, double height) {
     Font& f = font(t.font);
     std::vector<unsigned> gids;
     gids.reserve(static_cast<std::size_t>(s.size()));
@@ -395,8 +416,7 @@ void NativePdfWriter::text_run(QByteArray& c, const TextPrim& t, const QString& 
         char32_t cp = s[i].unicode();
         if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
             cp = QChar::surrogateToUcs4(s[i], s[i + 1]), ++i;
-        hb_codepoint_t gid = 0;
-        if (!hb_font_get_nominal_glyph(f.font, cp, &gid)) gid = 0;
+        const unsigned gid = f.glyph(cp);
         if (gid && !f.unicode[gid]) f.unicode[gid] = cp;
         gids.push_back(gid);
         units += f.width(gid);
@@ -410,7 +430,7 @@ void NativePdfWriter::text_run(QByteArray& c, const TextPrim& t, const QString& 
         left = t.box.left + (t.box.width - width_mm) / 2;
     const double baseline = height - t.box.top * kPointsPerMm - f.ascender / f.upem * size;
     c += "BT /";
-    c += f.name;
+    c.append(f.name.constData(), static_cast<std::size_t>(f.name.size()));
     c += ' ';
     number(c, size);
     c += " Tf 1 0 0 1 ";
@@ -525,12 +545,12 @@ void NativePdfWriter::finish(int total_pages) {
     // The page count, now known, into every page that prints it.
     const int total = total_pages;
     for (const PageCountTexts& p : page_count_texts_) {
-        QByteArray c;
+        std::string c;
         for (const TextPrim& t : p.texts) {
             colour(c, t.font.color, "rg");
             text_run(c, t, printed_text(t, total), p.height);
         }
-        write_stream(p.object, "", c, false);
+        write_stream(p.object, "", QByteArray(c.data(), static_cast<qsizetype>(c.size())), false);
     }
     for (auto& [key, f] : fonts_) write_font(*f);
 

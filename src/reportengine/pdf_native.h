@@ -11,6 +11,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -68,7 +69,7 @@ class NativePdfWriter {
     void write_font(Font& f);
     // One line of text in the page's content `c` (the fill colour already set), `height` the
     // page's height in points.
-    void text_run(QByteArray& c, const TextPrim& t, const QString& text, double height);
+    void text_run(std::string& c, const TextPrim& t, const QString& text, double height);
     // The texts of a page that print the page count, written once it is known.
     struct PageCountTexts {
         int object = 0;
