@@ -82,8 +82,8 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         bool shown = false;
         if (terminal)
             o.request.progress = [&err, &shown](int rows, int pages) {
-                err << "\r" << rows << " linhas lidas, " << pages << " páginas gravadas"
-                    << std::flush;
+                err << "\r" << rows << (rows == 1 ? " linha lida, " : " linhas lidas, ") << pages
+                    << (pages == 1 ? " página gravada" : " páginas gravadas") << std::flush;
                 shown = true;
             };
         const sq::BatchOutcome outcome = sq::run_shipping_map(o.request);
