@@ -6,7 +6,9 @@
 // after_connect with the connection already usable, so after_connect can run statements on it.
 // With automatic reconnection on, a statement that fails because the physical connection was
 // lost is run once more on a new physical session; a second failure surfaces.
-// Not thread-safe: use from the user-interface thread only. Identity object: not copyable.
+// Not thread-safe: one thread at a time. A table feed's worker takes the connection over while it
+// fetches (see db::TableFeed), so a reconnection, with its before- and after-connect steps, runs
+// on whichever thread runs the statement. Identity object: not copyable.
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,8 @@
 #pragma once
 // The interface between Connection/Query and a database backend. A Driver opens physical
 // sessions; a Session prepares statements; a Cursor walks a result row by row.
-// Everything here runs on one thread; none of these objects is thread-safe.
+// None of these objects is thread-safe: a session and its cursors are used by one thread at a
+// time (a table feed's worker, or the thread that owns the connection).
 // Errors are db::Error; a lost physical connection is db::ConnectionLost.
 
 #include <memory>

@@ -65,7 +65,11 @@ struct MemTable::Column {
 
     // The block the next row goes into, its row already counted and marked null or not.
     Block& next_row(bool null) {
-        if (rows == blocks.size() * kBlockRows) blocks.emplace_back();
+        if (rows == blocks.size() * kBlockRows) {
+            // A full block holds its rows for good: it gives back the room it grew into.
+            if (!blocks.empty()) shrink_block(blocks.back());
+            blocks.emplace_back();
+        }
         Block& b = blocks.back();
         b.nulls.push_back(null);
         if (width) b.fixed.insert(b.fixed.end(), static_cast<std::size_t>(width), 0);
@@ -204,17 +208,32 @@ struct MemTable::Column {
         }
     }
 
-    // Gives back the room the last block grew into.
+    static void shrink_block(Block& b) {
+        b.fixed.shrink_to_fit();
+        b.spans.shrink_to_fit();
+        b.arena.shrink_to_fit();
+        b.nulls.shrink_to_fit();
+    }
+
+    // Gives back the room the last block grew into (the others did when they filled).
     void shrink() {
-        if (!blocks.empty()) {
-            Block& b = blocks.back();
-            b.fixed.shrink_to_fit();
-            b.spans.shrink_to_fit();
-            b.arena.shrink_to_fit();
-            b.nulls.shrink_to_fit();
-        }
+        if (!blocks.empty()) shrink_block(blocks.back());
         pending.clear();
         pending.shrink_to_fit();
+    }
+
+    // Drops the rows from `count` on (their text stays in the arena until the block goes).
+    void truncate(std::size_t count) {
+        if (count >= rows) return;
+        blocks.resize((count + kBlockRows - 1) >> kBlockShift);
+        if (!blocks.empty()) {
+            Block& b = blocks.back();
+            const std::size_t kept = count - ((blocks.size() - 1) << kBlockShift);
+            b.nulls.resize(kept);
+            b.fixed.resize(kept * static_cast<std::size_t>(width));
+            if (is_text()) b.spans.resize(kept);
+        }
+        rows = count;
     }
 
     std::size_t memory_bytes() const {
@@ -406,9 +425,17 @@ void MemTable::append_rows(MemTable& other) {
         active_ = true;
         first();
     } else {
-        if (other.columns_.size() != columns_.size())
-            throw Error(0, "in-memory table: rows of another table appended");
-        for (std::size_t i = 0; i < columns_.size(); ++i) columns_[i].append(other.columns_[i]);
+        bool same = other.columns_.size() == columns_.size();
+        for (std::size_t i = 0; same && i < columns_.size(); ++i)
+            same = columns_[i].type == other.columns_[i].type;
+        if (!same) throw Error(0, "in-memory table: rows of another table appended");
+        // All or nothing: a column that fails (no memory) takes every column back.
+        try {
+            for (std::size_t i = 0; i < columns_.size(); ++i) columns_[i].append(other.columns_[i]);
+        } catch (...) {
+            for (Column& c : columns_) c.truncate(rows_);
+            throw;
+        }
         const bool was_empty = rows_ == 0;
         rows_ += other.rows_;
         if (was_empty) first();

@@ -1,7 +1,8 @@
 #pragma once
 // An in-memory table: every row of a query copied into memory, with typed fields, a cursor
-// and editable values. Storage is by column (numbers at their field width, text in one buffer
-// per column), so a table costs little more than the data it holds.
+// and editable values. Storage is by column, in blocks of 4,096 rows that never move once
+// written (numbers at their field width, text in one buffer per block), so a table costs little
+// more than the data it holds, and grows without copying itself.
 //
 // Field types follow the query's fields. A field the database could not type (an expression
 // without a declared type) is typed from its values once every row is in: integer when every
@@ -63,9 +64,10 @@ class MemTable {
     // The rows copied so far, moved to a new table with the same fields (on its first row); this
     // table keeps its fields and goes on loading. Not while a field is untyped.
     std::unique_ptr<MemTable> take_rows();
-    // Appends `other`'s rows, which must have this table's fields; a table that is not active
-    // takes other's fields first (and is then on its first row). Keeps the current row and the
-    // generation when the fields were there already. `other` keeps its fields and no rows.
+    // Appends `other`'s rows, which must have this table's field types (db::Error otherwise); a
+    // table that is not active takes other's fields first (and is then on its first row). Keeps
+    // the current row and the generation when the fields were there already. All or nothing.
+    // `other` keeps its fields and no rows.
     void append_rows(MemTable& other);
     // Gives back the room the columns grew into while rows were appended.
     void shrink_to_fit();

@@ -26,13 +26,15 @@ void TableFeed::start(Query& query, MemTable& table, MemTable::TypeHints hints) 
     waiting_ = false;
     cancelled_ = false;
     rows_read_ = 0;
+    complete_ = false;
     table_ = &table;
-    running_ = true;
     worker_ = std::thread([this, &query, hints = std::move(hints)] { work(query, hints); });
+    running_ = true;  // only once there is a worker to wait for
 }
 
 void TableFeed::work(Query& query, const MemTable::TypeHints& hints) {
     std::exception_ptr error;
+    bool complete = false;
     try {
         MemTable loading;
         loading.begin_load(query, hints);
@@ -57,6 +59,7 @@ void TableFeed::work(Query& query, const MemTable::TypeHints& hints) {
             ready_.notify_all();
         }
         query.close();
+        complete = end;
     } catch (...) {
         error = std::current_exception();
         query.close();
@@ -64,6 +67,7 @@ void TableFeed::work(Query& query, const MemTable::TypeHints& hints) {
     {
         const std::lock_guard lock(mutex_);
         error_ = error;
+        complete_ = complete;
         done_ = true;
     }
     ready_.notify_all();
@@ -79,7 +83,16 @@ bool TableFeed::take_chunks() {
         done = done_;
         error = error_;
     }
-    for (const std::unique_ptr<MemTable>& chunk : chunks) table_->append_rows(*chunk);
+    try {
+        for (const std::unique_ptr<MemTable>& chunk : chunks) table_->append_rows(*chunk);
+    } catch (...) {
+        // Rows that could not be kept (no memory): the rest of the result is lost with them, so
+        // the feed fails; it never reads as a shorter result.
+        cancelled_ = true;
+        if (worker_.joinable()) worker_.join();
+        end(std::current_exception());
+        throw;
+    }
     if (done) end(error);
     return done;
 }
@@ -118,6 +131,21 @@ void TableFeed::cancel() noexcept {
     if (!running_) return;
     cancelled_ = true;
     if (worker_.joinable()) worker_.join();
+    bool complete = false;
+    {
+        const std::lock_guard lock(mutex_);
+        complete = complete_;
+    }
+    if (complete) {
+        // The worker had read every row already: they all go in, as if the owner had waited.
+        try {
+            take_chunks();
+            return;
+        } catch (...) {
+            // No room for them: the feed failed (take_chunks() said so).
+            return;
+        }
+    }
     chunks_.clear();
     running_ = false;
     failed_ = std::make_exception_ptr(

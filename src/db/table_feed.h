@@ -44,8 +44,11 @@ class TableFeed {
     bool wait_for(long rows);
     // Waits until every row is in the table; throws the load's error.
     void finish();
-    // Stops the load, closing the query on the worker, and waits for the worker. The rows handed
-    // over stay in the table. Nothing to do when no feed runs.
+    // Stops the load, closing the query on the worker, and waits for the worker: the rows already
+    // in the table stay, and asking for more throws (see wait_for()). A worker that had read the
+    // whole result already ends the feed as finish() would. Waits for the statement's current
+    // step (a sorted result's first step runs the whole statement). Nothing to do when no feed
+    // runs.
     void cancel() noexcept;
 
     // Rows read by the worker so far (from any thread).
@@ -64,6 +67,7 @@ class TableFeed {
     std::condition_variable ready_;
     std::deque<std::unique_ptr<MemTable>> chunks_;  // guarded by mutex_
     bool done_ = false;                             // guarded by mutex_: the worker ended
+    bool complete_ = false;                         // guarded by mutex_: ... at the result's end
     std::exception_ptr error_;                      // guarded by mutex_ until the worker ended
     std::exception_ptr failed_;                     // the error handed over to the owner
     std::atomic<bool> waiting_{false}, cancelled_{false};

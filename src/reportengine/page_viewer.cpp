@@ -193,6 +193,7 @@ bool PageViewer::show_match(int from, int step) {
     for (int i = 0; i < pages; ++i) {
         const int page = ((from - 1 + step * i) % pages + pages) % pages + 1;
         if (hits_[static_cast<std::size_t>(page - 1)] == 0) continue;
+        going_last_ = false;  // another page was asked for
         show_page(page);
         scroll_to_first_match();
         viewport()->update();

@@ -156,5 +156,73 @@ TEST_F(MemTableTest, StorageStaysCloseToTheDataItHolds) {
     EXPECT_LT(ratio, 2.0);
 }
 
+// Rows handed over in chunks, as a feed hands them over, across the storage's blocks of 4,096
+// rows: the table ends as a load leaves it, its current row stays where it was, and it holds
+// little more than its data.
+TEST_F(MemTableTest, RowsAppendedInChunksEqualTheRowsLoaded) {
+    Query fill(connection);
+    fill.set_sql(
+        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 9000)"
+        " INSERT INTO T SELECT I % 90, I % 9000, CASE WHEN I % 3 = 0 THEN NULL ELSE I END,"
+        " I * 1000, I / 7.0, CASE WHEN I % 5 = 0 THEN NULL ELSE 'nome ' || I END,"
+        " '2025-01-02 03:04:05', CASE I % 4 WHEN 0 THEN NULL WHEN 1 THEN x'' ELSE x'00ff' END"
+        " FROM N");
+    fill.execute();
+    const char* sql = "SELECT * FROM T ORDER BY SEQ, COD";
+    MemTable loaded;
+    load(loaded, sql);
+    ASSERT_EQ(loaded.record_count(), 9003);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                                    std::size_t{4097}, std::size_t{8193}}) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunk));
+        Query q(connection);
+        q.set_sql(sql);
+        MemTable loading, fed;
+        loading.begin_load(q);
+        bool end = false, moved = false;
+        while (!end) {
+            end = loading.load_rows(q, chunk);
+            std::unique_ptr<MemTable> rows = loading.take_rows();
+            const int before = fed.record_count();
+            fed.append_rows(*rows);
+            EXPECT_EQ(rows->record_count(), 0);
+            if (!end) {
+                ASSERT_EQ(fed.record_count(), before + static_cast<int>(chunk));
+            }
+            if (moved) {
+                EXPECT_EQ(fed.record_no(), 2);
+            }
+            if (!moved && fed.record_count() > 1) fed.move_to(2), moved = true;
+        }
+        ASSERT_EQ(fed.record_count(), loaded.record_count());
+        for (int r = 1; r <= fed.record_count(); ++r) {
+            fed.move_to(r);
+            loaded.move_to(r);
+            for (int f = 0; f < fed.field_count(); ++f)
+                ASSERT_EQ(fed.value(f), loaded.value(f)) << "row " << r << ", field " << f;
+        }
+        fed.shrink_to_fit();
+        EXPECT_LT(static_cast<double>(fed.memory_bytes()) / static_cast<double>(fed.data_bytes()),
+                  2.0);
+    }
+}
+
+TEST_F(MemTableTest, RowsOfAnotherShapeAreRefusedAndTheTableKeepsItsRows) {
+    MemTable table, other;
+    load(table, "SELECT COD, NOME FROM T ORDER BY COD");
+    load(other, "SELECT NOME, COD FROM T");
+    EXPECT_THROW(table.append_rows(other), Error);
+    EXPECT_EQ(table.record_count(), 3);
+    EXPECT_EQ(other.record_count(), 3);
+
+    // Rows of a field still to be typed from its values cannot be handed over before the end.
+    Query q(connection);
+    q.set_sql("SELECT COD, MAX(NOME) || '!' AS X FROM T GROUP BY COD");
+    MemTable loading;
+    loading.begin_load(q);
+    EXPECT_FALSE(loading.load_rows(q, 1));
+    EXPECT_THROW(loading.take_rows(), Error);
+}
+
 }  // namespace
 }  // namespace shipmap::db

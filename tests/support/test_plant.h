@@ -38,10 +38,16 @@ class TestPlant {
     std::string path() const { return file_.path(); }
 
     // Runs SQL straight on the file (bypassing every check).
+    // Runs `sql` on the plant file; a statement that fails fails the test (a reader still busy
+    // with the file is waited for a while first).
     void exec(const std::string& sql) const {
         sqlite3* db = nullptr;
         sqlite3_open(file_.path().c_str(), &db);
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+            ADD_FAILURE() << "plant: " << (error ? error : "?") << "\n" << sql;
+        sqlite3_free(error);
         sqlite3_close(db);
     }
 

@@ -9,7 +9,8 @@
 // file gone) is reported as db::ConnectionLost.
 //
 // SqliteDriver runs statements as they stand. Subclasses adapt it to a dialect and a security
-// model through the protected hooks; they run on the user-interface thread like everything else.
+// model through the protected hooks; they run on the thread that uses the connection (one at a
+// time, see db::Connection).
 
 #include <memory>
 #include <string>

@@ -419,15 +419,22 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
     } stop_rows{run_, Filter().view};
     int pages = 0;
     QString device = Sender == B_Imprime ? "impressora" : "tela";
+    const auto elapsed = [&started] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
     if (Sender == B_Imprime) {
         try {
             pages = PrintReport(report);
         } catch (const reportengine::PrintCancelled&) {
             // The user's own choice: nothing to say on screen, a line in the log.
-            LogRun(
-                "impressora, cancelada pelo usuário", 0,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            LogRun("impressora, cancelada pelo usuário", 0, elapsed());
             ui::Abort();
+        } catch (const ui::SilentAbort&) {
+            throw;  // already told, or nothing to tell
+        } catch (const std::exception& e) {
+            // Shown by the handler as any error; the run's line says it stopped.
+            LogRun("impressora, interrompida: " + QString::fromUtf8(e.what()), 0, elapsed());
+            throw;
         }
     } else {
         auto* preview = new forms::TCF_Preview7(this);
@@ -444,15 +451,16 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
             // The preview showed the error that stopped it and closed.
             if (!preview->ppViewer1->failure().isEmpty())
                 device += ", interrompida: " + preview->ppViewer1->failure();
+            // Closed before the last row came: the line counts the rows read.
+            else if (run_.rows_arriving(Filter().view).running())
+                device += ", fechada antes de ler todas as linhas";
         } catch (...) {
             delete preview;
             throw;
         }
         delete preview;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    LogRun(device, pages, seconds);
+    LogRun(device, pages, elapsed());
 }
 
 void TF_RMapeamentoExpedicaoRazodi::LogRun(const QString& device, int pages, double seconds) {

@@ -144,10 +144,10 @@ void ShippingMapRun::build(db::Query& query, const std::string& template_text, b
 
 std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilter& filter) {
     if (auto refused = check(filter)) return refused;
+    // Both views share both connections: nothing of an earlier run may still be reading.
+    stop_rows(View::Product);
+    stop_rows(View::Invoice);
     ViewData& d = data(filter.view);
-    d.feed.cancel();
-    d.legend_feed.cancel();
-    d.legend_early = false;
     d.legend.close();
     d.rows.close();
     build(d.main, d.main_template, false, filter);
@@ -178,10 +178,23 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
     d.feed.start(d.main, d.rows, designed_types(filter.view));
     try {
         if (legend_connection_) {
-            if (!d.early_legend) d.early_legend = std::make_unique<db::Query>(*legend_connection_);
-            build(*d.early_legend, d.legend_template, true, filter);
-            d.legend_feed.start(*d.early_legend, d.legend_rows);
-            d.legend_early = true;
+            // Connected here, on this thread, while the main statement runs: its settings and
+            // after-connect steps read the session, which this thread changes. A second
+            // connection that cannot open leaves the legend to the main connection, at the
+            // summary, as without one.
+            bool open = true;
+            try {
+                legend_connection_->open();
+            } catch (const db::Error&) {
+                open = false;
+            }
+            if (open) {
+                if (!d.early_legend)
+                    d.early_legend = std::make_unique<db::Query>(*legend_connection_);
+                build(*d.early_legend, d.legend_template, true, filter);
+                d.legend_feed.start(*d.early_legend, d.legend_rows);
+                d.legend_early = true;
+            }
         }
         if (!d.feed.wait_for(1)) {
             d.legend_feed.cancel();
@@ -198,7 +211,12 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
     return std::nullopt;
 }
 
-void ShippingMapRun::stop_rows(View view) { data(view).feed.cancel(); }
+void ShippingMapRun::stop_rows(View view) {
+    ViewData& d = data(view);
+    d.feed.cancel();
+    d.legend_feed.cancel();
+    d.legend_early = false;  // a later summary loads it on the main connection
+}
 
 void ShippingMapRun::load_legend(View view) {
     ViewData& d = data(view);
@@ -207,7 +225,7 @@ void ShippingMapRun::load_legend(View view) {
         d.legend_feed.finish();
         return;
     }
-    d.feed.finish();
+    if (d.feed.running()) d.feed.finish();  // the connection is the fetch's until it ends
     d.legend.close();
     d.legend_rows.close();
     if (!d.prepared) return;

@@ -6,9 +6,9 @@
 //
 // Statements run on the connection given, except that, while the main rows are being fetched,
 // that connection is the fetch's (see db::TableFeed), and the legend runs on the legend
-// connection, when one is given, at the same time. UI thread only (like the data layer). Needs Qt
-// Core and Gui (texts are QString, as the report prints them; the logo is a QImage) and no
-// widgets.
+// connection, when one is given, at the same time; prepare() stops whatever an earlier run left
+// reading. Called from one thread (the fetches run on threads of their own). Needs Qt Core and
+// Gui (texts are QString, as the report prints them; the logo is a QImage) and no widgets.
 
 #include <QImage>
 #include <QString>
@@ -149,14 +149,15 @@ class ShippingMapRun {
     db::TableFeed& rows_arriving(View view) { return data(view).feed; }
     // Waits until every row of `view` is in its table (throws the fetch's error).
     void finish_rows(View view) { data(view).feed.finish(); }
-    // Stops fetching `view`'s rows (the rows read stay); the connection is free again.
+    // Stops fetching `view`'s rows (the rows read stay) and its legend; both connections are
+    // free again. Waits for a statement's current step.
     void stop_rows(View view);
     // The legend of `view`'s last prepare(): the one loading since prepare() the first time,
     // afterwards built from the same filter and loaded again (closed when the view was never
     // prepared). Waits for the main rows first: the connection must be free.
     void load_legend(View view);
-    // The company logo for `view`, read once per view (nullptr when there is none or it cannot
-    // be read: the report prints without it).
+    // The company logo for `view`, read once per view by prepare(), or here when no fetch runs
+    // (nullptr when there is none or it cannot be read: the report prints without it).
     const QImage* logo(View view);
 
   private:

@@ -414,6 +414,8 @@ TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
          start(kSqlRelatorioNF), 100, false},
         {"invoice view, legend rows", View::Invoice, true, start(kSqlLegendaNF), 1, true},
     };
+    // After 100 rows: the fetch hands its first step of rows (64) over at once, so pages are laid
+    // out from them before the loss stops the rest.
     host::SetEmpresa(1);
     for (const Case& c : cases) {
         db::Connection& connection = c.legend ? session::Global_Library->SQLconectionThreads

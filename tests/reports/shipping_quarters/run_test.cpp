@@ -198,8 +198,60 @@ TEST_F(Run, TheHeaderPrintsTheFilterAndThePlantsEmissionSetting) {
         }
         EXPECT_EQ(h.emission, c.emission) << c.name;
     }
+    // The plant is written only once the run has stopped reading it.
+    run.stop_rows(View::Invoice);
     plant->exec(
         "UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 2");
+}
+
+// With a legend connection the legend loads beside the main rows and equals the one loaded at
+// the summary on the main connection; a prepare stops whatever either view left reading, and the
+// run's end stops both fetches, so both connections are free again.
+TEST_F(Run, TheLegendLoadsBesideTheRowsAndStopsWithThem) {
+    db::Connection second;
+    session::configure_main_connection(second);
+    second.set_before_connect([this](db::Connection& c) {
+        c.params() = connection.params();
+        c.set_driver_id(connection.driver_id());
+    });
+    ShippingMapRun beside(connection, &second);
+    beside.load_lists();
+    for (View view : {View::Product, View::Invoice}) {
+        SCOPED_TRACE(view == View::Product ? "product" : "invoice");
+        ASSERT_FALSE(beside.prepare(filter(view)));
+        EXPECT_TRUE(beside.data(view).legend_feed.running());
+        EXPECT_TRUE(second.connected());
+        beside.load_legend(view);
+        EXPECT_FALSE(beside.data(view).legend_feed.running());
+        beside.finish_rows(view);  // the main connection is free again for the other run
+        ASSERT_FALSE(run.prepare(filter(view)));
+        run.finish_rows(view);
+        run.load_legend(view);
+        db::MemTable &a = beside.data(view).legend_rows, &b = run.data(view).legend_rows;
+        ASSERT_GT(a.record_count(), 0);
+        ASSERT_EQ(a.record_count(), b.record_count());
+        ASSERT_EQ(a.field_count(), b.field_count());
+        for (int r = 1; r <= a.record_count(); ++r) {
+            a.move_to(r);
+            b.move_to(r);
+            for (int f = 0; f < a.field_count(); ++f)
+                EXPECT_EQ(a.value(f), b.value(f)) << "row " << r << ", " << a.field(f).name;
+        }
+    }
+
+    ASSERT_FALSE(beside.prepare(filter(View::Product)));
+    ASSERT_TRUE(beside.data(View::Product).legend_feed.running());
+    ASSERT_FALSE(beside.prepare(filter(View::Invoice)));
+    EXPECT_FALSE(beside.data(View::Product).feed.running());
+    EXPECT_FALSE(beside.data(View::Product).legend_feed.running());
+    ASSERT_TRUE(beside.data(View::Invoice).legend_feed.running());
+    beside.stop_rows(View::Invoice);
+    EXPECT_FALSE(beside.data(View::Invoice).feed.running());
+    EXPECT_FALSE(beside.data(View::Invoice).legend_feed.running());
+    // A summary after the run stopped loads the legend again, on the main connection.
+    beside.load_legend(View::Invoice);
+    EXPECT_EQ(beside.data(View::Invoice).legend_rows.record_count(),
+              run.data(View::Invoice).legend_rows.record_count());
 }
 
 TEST_F(Run, TheLegendFollowsThePreparedFilterOfItsView) {

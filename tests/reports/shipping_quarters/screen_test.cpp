@@ -369,6 +369,8 @@ TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
 TEST_F(Screen, AFetchFailingAfterTheFirstPagesClosesThePreviewWithTheError) {
     shipmap::testing::forget_notifications();
     db::Connection& connection = session::Global_Library->DBXConnection;
+    // After 100 rows: the fetch hands its first step of rows (64) over at once, so pages are laid
+    // out from them before the loss stops the rest.
     connection.inject_connection_loss_in(std::string(kSqlRelatorio).substr(0, 120), 100);
     {
         // The window may have closed before the driver sees it.
