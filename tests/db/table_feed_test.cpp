@@ -147,9 +147,15 @@ TEST_F(TableFeedTest, CancellingStopsTheFetchAndFreesTheConnection) {
     feed.cancel();
     EXPECT_FALSE(feed.running());
     EXPECT_FALSE(q.active());
-    const long read = feed.rows_read();
-    EXPECT_LT(read, static_cast<long>(kRows) * kRows);
-    EXPECT_THROW(feed.wait_for(fed.record_count() + 1), std::runtime_error);
+    // The rows it has stay; past them, the read says it was cut short (never the end).
+    const int kept = fed.record_count();
+    EXPECT_TRUE(feed.wait_for(kept));
+    try {
+        feed.wait_for(kept + 1);
+        ADD_FAILURE() << "a cancelled feed read as the end of the rows";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("interrompida"), std::string::npos) << e.what();
+    }
     Query after(connection);
     after.set_sql("SELECT COUNT(*) FROM T");
     after.open();
