@@ -137,14 +137,13 @@ void TableFeed::cancel() noexcept {
         complete = complete_;
     }
     if (complete) {
-        // The worker had read every row already: they all go in, as if the owner had waited.
+        // The worker had read every row already: they all go in, as if the owner had waited
+        // (with no room for them, take_chunks() has failed the feed).
         try {
             take_chunks();
-            return;
         } catch (...) {
-            // No room for them: the feed failed (take_chunks() said so).
-            return;
         }
+        return;
     }
     chunks_.clear();
     running_ = false;

@@ -193,19 +193,15 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
                     d.early_legend = std::make_unique<db::Query>(*legend_connection_);
                 build(*d.early_legend, d.legend_template, true, filter);
                 d.legend_feed.start(*d.early_legend, d.legend_rows);
-                d.legend_early = true;
             }
         }
         if (!d.feed.wait_for(1)) {
-            d.legend_feed.cancel();
-            d.legend_early = false;
+            stop_rows(filter.view);
             return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
                                       QString::fromUtf8(kMsgNoData), false};
         }
     } catch (...) {
-        d.feed.cancel();
-        d.legend_feed.cancel();
-        d.legend_early = false;
+        stop_rows(filter.view);
         throw;
     }
     return std::nullopt;
@@ -214,14 +210,12 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
 void ShippingMapRun::stop_rows(View view) {
     ViewData& d = data(view);
     d.feed.cancel();
-    d.legend_feed.cancel();
-    d.legend_early = false;  // a later summary loads it on the main connection
+    d.legend_feed.cancel();  // a later summary loads it on the main connection
 }
 
 void ShippingMapRun::load_legend(View view) {
     ViewData& d = data(view);
-    if (d.legend_early) {
-        d.legend_early = false;
+    if (d.legend_feed.running()) {  // loading since prepare(): taken once
         d.legend_feed.finish();
         return;
     }

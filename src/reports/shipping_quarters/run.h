@@ -99,10 +99,9 @@ class ShippingMapRun {
         ShippingMapHeader header;
         bool logo_read = false;  // the company logo, read once per view
         QImage logo;
-        // The legend statement on the legend connection, loading while the rows are fetched;
-        // taken by the first load_legend() after prepare().
+        // The legend statement on the legend connection, loading while the rows are fetched
+        // (legend_feed running); taken by the first load_legend() after prepare().
         std::unique_ptr<db::Query> early_legend;
-        bool legend_early = false;
         // Last: a feed ends before the statement and the table it uses go.
         db::TableFeed feed, legend_feed;
     };
