@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "reportengine/page_breaker.h"
+#include "reportengine/text_measure.h"
 #include "reportengine/text_metrics.h"
 
 namespace shipmap::reportengine {
@@ -184,6 +185,7 @@ struct Paginator::Impl {
     std::vector<TotalSlot> total_slots;
     std::vector<int> main_total_slots;
     core::DateTime print_time;
+    const TextMeasure* measure = &report_text_measure();
 
     bool started = false;
     bool failed = false;  // an event threw: the pages completed before stay drawable
@@ -364,11 +366,9 @@ struct Paginator::Impl {
 
     // ---- heights --------------------------------------------------------------------------
 
-    // The lines a word-wrapped text takes in `width`. Most hold on one line: no need to break
-    // them to know.
-    static int wrapped_lines(const TextStyle& s, const QString& text, double width) {
-        if (!text.contains('\n') && clearly_fits(s.font, text, width)) return 1;
-        return static_cast<int>(wrap_text(s.font, text, width).size());
+    // Heights come from the measure alone; drawing (build_band) uses the report's fonts.
+    int wrapped_lines(const TextStyle& s, const QString& text, double width) const {
+        return measure->line_count(s.font, text, width);
     }
 
     double wrap_height(const std::vector<Entry>& entries, const Cursor& c, double origin) const {
@@ -382,9 +382,9 @@ struct Paginator::Impl {
             const TextStyle* s = text_style(*e.item);
             if (!s || !s->word_wrap) continue;
             const int lines = wrapped_lines(*s, item_text(e, c), e.item->frame.width);
-            needed = std::max(needed,
-                              origin + e.item->frame.top +
-                                  std::max(e.item->frame.height, lines * line_height_mm(s->font)));
+            needed = std::max(needed, origin + e.item->frame.top +
+                                          std::max(e.item->frame.height,
+                                                   lines * measure->line_height_mm(s->font)));
         }
         return needed;
     }
@@ -404,7 +404,7 @@ struct Paginator::Impl {
             const TextStyle* s = text_style(it);
             if (!it.visible || !s || !s->word_wrap) continue;
             const int lines = wrapped_lines(*s, item_text(entries[i], c), it.frame.width);
-            grows[i] = std::max(0.0, lines * line_height_mm(s->font) - it.frame.height);
+            grows[i] = std::max(0.0, lines * measure->line_height_mm(s->font) - it.frame.height);
             any = any || grows[i] > kEpsilon;
         }
         if (!any) return {};
@@ -706,7 +706,11 @@ struct Paginator::Impl {
         if (!cb.band->visible) return Result::Placed;
         SubReport* sub = child_body < 0 ? visible_sub(cb) : nullptr;
         const double h = sub ? sub->frame.top : band_height(cb, c);
-        if (!c.pages.fits(h)) return Result::NeedPage;
+        // A band with nothing to print (no height, no items) never needs a page of its own: after
+        // a band taller than a page, the page stands below its body, and an empty summary would
+        // otherwise add a blank page at the end.
+        const bool empty = h <= 0 && cb.entries.empty();
+        if (!empty && !c.pages.fits(h)) return Result::NeedPage;
         if (accumulate_main) accumulate(c, main_total_slots);
         if (child_body >= 0)
             accumulate(c, children[static_cast<std::size_t>(child_body)].total_slots);
@@ -978,7 +982,10 @@ struct Paginator::Impl {
 };
 
 Paginator::Paginator(Report& report) : impl_(std::make_unique<Impl>(report)) {}
+
 Paginator::~Paginator() = default;
+
+void Paginator::set_text_measure(const TextMeasure& measure) { impl_->measure = &measure; }
 
 void Paginator::start() {
     Impl& m = *impl_;

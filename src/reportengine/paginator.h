@@ -26,6 +26,8 @@
 
 namespace shipmap::reportengine {
 
+class TextMeasure;
+
 class Paginator {
   public:
     // Receives each completed page, in order; the page is the sink's to keep or drop.
@@ -39,6 +41,10 @@ class Paginator {
 
     // The date-time that PrintDateTime variables show; by default the clock at start().
     void set_print_time(std::optional<core::DateTime> fixed) { fixed_print_time_ = fixed; }
+    // What the bands' heights are measured with (not owned; it must outlive the paginator): the
+    // report's fonts (report_text_measure()) unless set. Pages drawn still use the report's
+    // fonts, so another measure is for computing page breaks alone (advance() without a sink).
+    void set_text_measure(const TextMeasure& measure);
 
     // Starts a run: checks the layout (throws std::invalid_argument naming an unknown field or
     // group), resets every total and calls Report::before_generate. Any earlier run is dropped.

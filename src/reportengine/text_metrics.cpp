@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "reportengine/text_measure.h"
+
 namespace shipmap::reportengine {
 namespace {
 
@@ -153,6 +155,27 @@ QString elide_text(const FontSpec& font, const QString& text, double width_mm) {
     // Never half of a character outside the Basic Multilingual Plane.
     if (fits > 0 && text[fits - 1].isHighSurrogate()) --fits;
     return text.left(fits).trimmed() + ellipsis;
+}
+
+namespace {
+
+// The fixed device's measurements. Most texts hold on one line: no need to break them to know.
+class ReportTextMeasure final : public TextMeasure {
+  public:
+    int line_count(const FontSpec& font, const QString& text, double width_mm) const override {
+        if (!text.contains('\n') && clearly_fits(font, text, width_mm)) return 1;
+        return static_cast<int>(wrap_text(font, text, width_mm).size());
+    }
+    double line_height_mm(const FontSpec& font) const override {
+        return reportengine::line_height_mm(font);
+    }
+};
+
+}  // namespace
+
+const TextMeasure& report_text_measure() {
+    static const ReportTextMeasure measure;
+    return measure;
 }
 
 }  // namespace shipmap::reportengine
