@@ -271,19 +271,6 @@ void MemTable::define(std::vector<Field> fields) {
     active_ = true;
 }
 
-void MemTable::append_row(const std::vector<Value>& values) {
-    if (values.size() != fields_.size()) throw Error(0, "in-memory table: wrong number of values");
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i].is_null())
-            columns_[i].push_null();
-        else
-            columns_[i].push(values[i]);
-    }
-    ++rows_;
-    pos_ = rows_ - 1;
-    eof_ = bof_ = false;
-}
-
 void MemTable::begin_load(Query& query, const TypeHints& hints) {
     close();
     if (!query.active()) query.open();

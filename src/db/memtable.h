@@ -74,8 +74,6 @@ class MemTable {
 
     // Defines an empty table (for tables filled by code).
     void define(std::vector<Field> fields);
-    // Appends a row of values (one per field, converted to the field types) and moves to it.
-    void append_row(const std::vector<Value>& values);
     void close();
     bool active() const { return active_; }
     // Changes whenever the fields may have changed (load, define, close); views of the table

@@ -45,7 +45,6 @@ struct PageSetup {
     std::optional<bool> duplex;
 
     double printable_width() const { return paper_width - margin_left - margin_right; }
-    double printable_height() const { return paper_height - margin_top - margin_bottom; }
 };
 
 enum class Align { Left, Right, Center };

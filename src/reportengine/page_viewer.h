@@ -103,9 +103,7 @@ class PageViewer : public QAbstractScrollArea {
     // again, no statement runs again); pages laid out later are searched as they come.
     // Case is ignored; a text matches inside one of the page's texts. "" ends the search.
     void set_search_text(const QString& text);
-    const QString& search_text() const { return search_; }
     int search_matches() const { return search_total_; }  // occurrences so far
-    int search_pages() const { return search_pages_; }    // pages holding them
     // "N ocorrências em M páginas" ("1 ocorrência em 1 página", "Nenhuma ocorrência"); "" with
     // no search.
     QString search_status() const;

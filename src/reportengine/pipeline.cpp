@@ -48,11 +48,6 @@ void MemoryPipeline::add_row(std::vector<Value> row) {
     rows_.push_back(std::move(row));
 }
 
-void MemoryPipeline::clear_rows() {
-    rows_.clear();
-    current_ = -1;
-}
-
 Value MemoryPipeline::value(int field) const { return at(current_, field); }
 
 const Value& MemoryPipeline::at(int row, int field) const {

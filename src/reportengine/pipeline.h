@@ -52,7 +52,6 @@ class MemoryPipeline : public Pipeline {
 
     // Appends a row; it must have one value per field.
     void add_row(std::vector<Value> row);
-    void clear_rows();
     void reserve(int rows) { rows_.reserve(static_cast<std::size_t>(rows)); }
 
     int field_count() const override { return static_cast<int>(fields_.size()); }

@@ -596,9 +596,4 @@ DateParse parse_date_with(std::string_view s, const DateFormat& f, DateTime& out
     return DateParse::Ok;
 }
 
-bool looks_like_date_format(std::string_view model) {
-    DateFormat df;
-    return !parse_date_format(model, df).has_value();
-}
-
 }  // namespace shipmap::db::oracle::detail

@@ -109,8 +109,4 @@ enum class DateParse {
 // TO_DATE(text, model); `out` is set only when the result is Ok.
 DateParse parse_date_with(std::string_view text, const DateFormat& format, DateTime& out);
 
-// Does the model contain only date elements (so TO_CHAR means a date)? Used to tell the two
-// TO_CHAR forms apart when the value is a text.
-bool looks_like_date_format(std::string_view model);
-
 }  // namespace shipmap::db::oracle::detail

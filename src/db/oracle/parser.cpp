@@ -802,7 +802,6 @@ class Parser {
         if (is_op("(")) {
             auto e = make(ExprKind::Func, pos);
             e->name = std::move(parts);
-            e->has_parens = true;
             next();
             if (is_op("*")) {
                 e->star = true;

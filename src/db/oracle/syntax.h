@@ -60,7 +60,7 @@ enum class ExprKind {
     Pseudo,    // text: SYSDATE or USER
     Unary,     // text: "-", "+" or "NOT"; args[0]
     Binary,    // text: "AND", "OR", "=", "<>", "<", "<=", ">", ">=", "+", "-", "*", "/", "||"
-    Func,      // name: 1 to 3 parts; args; distinct; star (COUNT(*)); over; has_parens
+    Func,      // name: 1 to 3 parts; args; distinct; star (COUNT(*)); over
     Case,      // args: [operand] (when, then)... [else]
     In,        // args[0] value, args[1..] list, or query; negated
     Between,   // args: value, low, high; negated
@@ -97,7 +97,6 @@ struct Expr {
     bool negated = false;
     bool distinct = false;
     bool star = false;
-    bool has_parens = false;
     bool case_operand = false;
     bool case_else = false;
     std::vector<ExprPtr> args;
