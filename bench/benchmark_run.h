@@ -9,8 +9,8 @@
 #include "plantdb/plant_driver.h"
 #include "reports/shipping_quarters/run.h"
 #include "reports/shipping_quarters/statements.h"
-#include "session/U_Global_Library.h"
 #include "session/connection_setup.h"
+#include "session/context.h"
 
 namespace shipmap::bench {
 
@@ -39,9 +39,9 @@ struct BenchmarkSession {
         session::connect_main(connection, {plant, "DEMO", "demo", "1"});
         run.load_lists();
     }
-    session::TGlobal_Library library{nullptr};
-    db::Connection& connection = library.DBXConnection;
-    reports::shipping_quarters::ShippingMapRun run{connection, &library.SQLconectionThreads};
+    session::Context context;
+    db::Connection& connection = context.connection();
+    reports::shipping_quarters::ShippingMapRun run{connection, &context.second_connection()};
 };
 
 }  // namespace shipmap::bench

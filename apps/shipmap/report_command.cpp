@@ -3,14 +3,12 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "commands.h"
 #include "core/datetime.h"
-#include "core/format_settings.h"
 #include "db/connection.h"
 #include "db/odbc/odbc_driver.h"
 #include "options.h"
@@ -18,8 +16,8 @@
 #include "reportengine/fonts.h"
 #include "reportengine/output_file.h"
 #include "reports/shipping_quarters/batch.h"
-#include "session/U_Global_Library.h"
 #include "session/connection_setup.h"
+#include "session/context.h"
 
 namespace shipmap::cli {
 
@@ -27,23 +25,17 @@ namespace {
 
 namespace sq = reports::shipping_quarters;
 
-// Global_Library with its main connection open on the plant, released at the end of the run.
+// The run's session: the format settings every report prints with, and the main connection
+// open on the plant; released at the end of the run.
 struct Session {
     Session(const ReportOptions& o, const std::string& pass) {
         plantdb::register_plant_driver();
         db::odbc::register_odbc_driver(session::kProductionDriverId);
-        auto library = std::make_unique<session::TGlobal_Library>(nullptr);
-        db::Connection& c = library->DBXConnection;
+        db::Connection& c = context.connection();
         session::connect_main(c, {o.target(), o.user, pass, o.company});
         if (!o.company.empty()) require_company(c, o.company);
-        session::Global_Library = library.release();
     }
-    ~Session() {
-        delete session::Global_Library;
-        session::Global_Library = nullptr;
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    session::Context context;
 };
 
 }  // namespace
@@ -70,7 +62,6 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
     int status = 1;
     try {
         reportengine::require_report_fonts();
-        core::load_report_format_settings();
         Session session(o, password());
         // A report written to our own standard output must not get the summary line in its bytes.
         const bool out_is_stdout =
@@ -86,7 +77,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
                     << (pages == 1 ? " página gravada" : " páginas gravadas") << std::flush;
                 shown = true;
             };
-        const sq::BatchOutcome outcome = sq::run_shipping_map(o.request);
+        const sq::BatchOutcome outcome = sq::run_shipping_map(session.context, o.request);
         if (shown) err << "\n";
         if (outcome.refusal) {
             // The screen's message, exactly as the screen words it.

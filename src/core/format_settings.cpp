@@ -9,9 +9,17 @@
 
 namespace shipmap::core {
 
-FormatSettings& format_settings() {
-    static FormatSettings settings;
-    return settings;
+namespace {
+FormatSettings g_defaults;
+FormatSettings* g_settings = nullptr;
+}  // namespace
+
+FormatSettings& format_settings() { return g_settings ? *g_settings : g_defaults; }
+
+FormatSettings* use_format_settings(FormatSettings* settings) {
+    FormatSettings* earlier = g_settings;
+    g_settings = settings;
+    return earlier;
 }
 
 void load_report_format_settings() {

@@ -31,8 +31,12 @@ std::string date_to_text(DateTime value);
 std::string datetime_to_text(DateTime value);
 std::string float_to_text(double value);
 
-// The process's settings (one instance for the whole process).
+// The process's settings: those a session context put in place (session::Context), else the
+// process's own defaults.
 FormatSettings& format_settings();
+// Makes `settings` (not owned; nullptr: the process's own defaults) the process's settings and
+// returns the ones in place before, for the caller to put back.
+FormatSettings* use_format_settings(FormatSettings* settings);
 
 // The settings every report prints with: the separators of core::number_format_setting() and
 // the short date pattern "dd/mm/yyyy". Throws std::runtime_error for a number format the

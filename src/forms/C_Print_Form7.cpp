@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <QToolBar>
 
-#include "forms/U_Preview7.h"
 #include "ui/messages.h"
 #include "ui/shortcuts.h"
 
@@ -143,18 +142,6 @@ void TCF_Print_Form7::B_ConfiguraClick(QObject*) { PrintDialog1->exec(); }
 void TCF_Print_Form7::Visualiza1Click(QObject*) { B_Visualiza->Click(); }
 void TCF_Print_Form7::Imprime1Click(QObject*) { B_Imprime->Click(); }
 void TCF_Print_Form7::Sair1Click(QObject*) { B_Sair->Click(); }
-
-void TCF_Print_Form7::Preview(QObject*, reportengine::Report* Report) {
-    auto* window = new TCF_Preview7(this);
-    CF_Preview7 = window;
-    try {
-        window->Execute(Report);
-    } catch (...) {
-        window->deleteLater();
-        throw;
-    }
-    window->deleteLater();
-}
 
 void TCF_Print_Form7::AttachPopupMenu(QWidget* control) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);

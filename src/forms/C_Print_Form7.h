@@ -18,10 +18,6 @@ class QMenu;
 class QAction;
 class QPrintDialog;
 
-namespace shipmap::reportengine {
-class Report;
-}
-
 namespace shipmap::forms {
 
 using ClickHandler = std::function<void(QObject* Sender)>;
@@ -56,10 +52,6 @@ class TCF_Print_Form7 : public TCF_Global_Form7 {
     void Visualiza1Click(QObject* Sender);
     void Imprime1Click(QObject* Sender);
     void Sair1Click(QObject* Sender);
-
-    // Shows `Report` (not owned) in a new preview window, stored in CF_Preview7 while it lives,
-    // modally; the window is released once the current event has been handled.
-    void Preview(QObject* Sender, reportengine::Report* Report);
 
     // Puts Print_PopupMenu on `control` (its context menu) and makes the items' shortcuts work
     // anywhere in the form.

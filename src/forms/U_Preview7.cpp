@@ -26,8 +26,6 @@
 
 namespace shipmap::forms {
 
-TCF_Preview7* CF_Preview7 = nullptr;
-
 namespace {
 
 QFrame* panel(QWidget* parent, const char* name) {
@@ -350,9 +348,7 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     NumEdit1->setFocus();
 }
 
-TCF_Preview7::~TCF_Preview7() {
-    if (CF_Preview7 == this) CF_Preview7 = nullptr;
-}
+TCF_Preview7::~TCF_Preview7() = default;
 
 void TCF_Preview7::Execute(reportengine::Report* Report) {
     ppViewer1->set_report(Report);

@@ -114,7 +114,4 @@ class TCF_Preview7 : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// The current preview window, set by whoever creates one; nullptr when none.
-extern TCF_Preview7* CF_Preview7;
-
 }  // namespace shipmap::forms

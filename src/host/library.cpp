@@ -9,8 +9,8 @@
 #include <string>
 
 #include "db/error.h"
+#include "host/globals.h"
 #include "host/library_state.h"
-#include "session/U_Global_Library.h"
 #include "shipmap.h"
 
 namespace shipmap::host {
@@ -48,8 +48,8 @@ void guarded(const char* entry, Work&& work) {
         g_last_error() = "erro desconhecido";
         g_last_error_code = -1;
     }
-    if (entry && session::Global_Library)
-        session::Global_Library->Notify(std::string("Erro em ") + entry + ": " + g_last_error());
+    if (entry && Global_Library)
+        Global_Library->Notify(std::string("Erro em ") + entry + ": " + g_last_error());
 }
 
 }  // namespace

@@ -3,13 +3,14 @@
 #include <sys/mman.h>
 
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "core/format_settings.h"
 #include "core/text.h"
 #include "db/error.h"
 #include "db/odbc/odbc_driver.h"
+#include "host/globals.h"
 #include "host/settings_text.h"
 #include "plantdb/plant_driver.h"
 #include "reportengine/fonts.h"
@@ -27,13 +28,41 @@ namespace shipmap::host {
 
 namespace {
 
-session::TGlobal_Library& global_library() {
-    if (!session::Global_Library)
-        throw std::runtime_error("A biblioteca não está inicializada (LibExit já foi chamado).");
-    return *session::Global_Library;
+// The library's session while it is loaded. The search dialogs belong to the application object
+// (which may release them first when a host unloads the library without LibExit).
+std::unique_ptr<session::Context> g_context;
+std::unique_ptr<search::Workspace> g_workspace;
+
+session::Context& loaded_context() {
+    if (!g_context)
+        throw std::runtime_error(
+            "A biblioteca não está inicializada: a carga falhou ou LibExit já foi chamado.");
+    return *g_context;
+}
+
+session::TGlobal_Library& global_library() { return loaded_context().library(); }
+
+// Forgets the session without releasing it (the process is ending, or it was released already).
+void forget_session() {
+    (void)g_workspace.release();
+    (void)g_context.release();
 }
 
 }  // namespace
+
+search::Workspace* workspace() { return g_workspace.get(); }
+session::Context* context() { return g_context.get(); }
+
+namespace detail {
+session::TGlobal_Library* global_library() { return g_context ? &g_context->library() : nullptr; }
+search::TF_PesquisaGlobal7* search_dialog() { return g_workspace ? &g_workspace->search : nullptr; }
+search::TF_PesquisaGlobal7Report* multiple_search_dialog() {
+    return g_workspace ? &g_workspace->multiple_search : nullptr;
+}
+forms::TCF_Preview7* preview_window() {
+    return g_workspace ? g_workspace->preview.data() : nullptr;
+}
+}  // namespace detail
 
 void toolkit_deferred_initialisation() {
     // Our widgets need no set-up postponed out of the load; the hook keeps the load's order.
@@ -46,17 +75,19 @@ void InicializaBiblioteca() {
     ui::Application::create();
     plantdb::register_plant_driver();
     db::odbc::register_odbc_driver(session::kProductionDriverId);
-    session::Global_Library = new session::TGlobal_Library(ui::Application::owner());
+    // The connections, and the format settings every report prints with.
+    g_context = std::make_unique<session::Context>();
     ui::set_error_log([](const QString& text) {
-        if (session::Global_Library) session::Global_Library->Notify("Erro: " + text.toStdString());
+        if (g_context) g_context->library().Notify("Erro: " + text.toStdString());
     });
-    // The search dialogs are windows: they need the Qt application, and the session module's
+    // The search dialogs are windows: they need the Qt application, and the session's main
     // connection, which their queries use.
     ui::Application::ensure_gui();
-    search::F_PesquisaGlobal7 = new search::TF_PesquisaGlobal7(ui::Application::owner());
-    search::F_PesquisaGlobal7Report =
-        new search::TF_PesquisaGlobal7Report(ui::Application::owner());
-    core::load_report_format_settings();
+    auto* search =
+        new search::TF_PesquisaGlobal7(g_context->connection(), ui::Application::owner());
+    auto* multiple_search =
+        new search::TF_PesquisaGlobal7Report(g_context->connection(), ui::Application::owner());
+    g_workspace.reset(new search::Workspace{*g_context, *search, *multiple_search, {}});
 }
 
 namespace {
@@ -94,10 +125,17 @@ void library_load() {
 
 void library_unload() {
     finalise_modules();
-    if (!process_exiting()) ui::Application::destroy();
-    search::F_PesquisaGlobal7 = nullptr;
-    search::F_PesquisaGlobal7Report = nullptr;
-    session::Global_Library = nullptr;
+    if (process_exiting()) {
+        // Qt's share of the process is gone: nothing may be released now.
+        forget_session();
+        return;
+    }
+    // The screens the application object still owns go first (they use the session), the
+    // dialogs with them.
+    ui::Application::destroy();
+    ui::set_error_log(nullptr);
+    g_workspace.reset();
+    g_context.reset();
 }
 
 void DBSyncXE(const char* settings_text) {
@@ -125,13 +163,13 @@ void DBSyncXE(const char* settings_text) {
 void SetEmpresa(double codigo_empresa) { global_library().SetEmpresa(codigo_empresa); }
 
 void LibExit() {
-    delete search::F_PesquisaGlobal7;
-    search::F_PesquisaGlobal7 = nullptr;
-    delete search::F_PesquisaGlobal7Report;
-    search::F_PesquisaGlobal7Report = nullptr;
+    if (g_workspace) {
+        delete &g_workspace->search;
+        delete &g_workspace->multiple_search;
+        g_workspace.reset();
+    }
     ui::set_error_log(nullptr);
-    delete session::Global_Library;
-    session::Global_Library = nullptr;
+    g_context.reset();
     toolkit_deferred_finalisation();
     // Only unloading may follow. A host that ends without unloading the library explicitly has it
     // unloaded at process exit, after Qt's platform plugin is gone, where deleting a Qt
@@ -140,7 +178,7 @@ void LibExit() {
 }
 
 void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
-    global_library();
+    loaded_context();
     // The report's fonts first: a screen whose print would come out in another family is no use.
     try {
         reportengine::require_report_fonts();
@@ -152,7 +190,7 @@ void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
         throw std::runtime_error(
             "Nenhum display gráfico disponível (DISPLAY ou QT_QPA_PLATFORM): a tela do relatório "
             "não pode ser aberta.");
-    reports::shipping_quarters::Ex_F_RMapeamentoExpedicaoRazodi(modal);
+    reports::shipping_quarters::Ex_F_RMapeamentoExpedicaoRazodi(*g_workspace, modal);
 }
 
 }  // namespace shipmap::host

@@ -9,9 +9,10 @@ namespace shipmap::host {
 void initialise_modules();
 void finalise_modules();
 
-// The library's start-up: the toolkit's deferred initialisation, the application object,
-// Global_Library, the search dialogs F_PesquisaGlobal7 and F_PesquisaGlobal7Report (after making
-// sure a Qt application exists), the short date pattern "dd/mm/yyyy".
+// The library's start-up: the toolkit's deferred initialisation, the application object, the
+// session context (Global_Library, the format settings every report prints with), the search
+// dialogs F_PesquisaGlobal7 and F_PesquisaGlobal7Report (after making sure a Qt application
+// exists) and the workspace the screens are given (host/globals.h).
 void InicializaBiblioteca();
 void library_load();
 void library_unload();

@@ -14,16 +14,14 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "session/U_Global_Library.h"
 #include "ui/messages.h"
 
 namespace shipmap::search {
 
-TF_PesquisaGlobal7* F_PesquisaGlobal7 = nullptr;
-
-TF_PesquisaGlobal7::TF_PesquisaGlobal7(QObject* owner) : QDialog(nullptr) {
+TF_PesquisaGlobal7::TF_PesquisaGlobal7(db::Connection& connection, QObject* owner)
+    : QDialog(nullptr) {
     QVBoxLayout* form = begin_search_dialog(this, "F_PesquisaGlobal7", 506, 360, owner);
-    query = std::make_unique<db::Query>(session::Global_Library->DBXConnection);
+    query = std::make_unique<db::Query>(connection);
 
     ToolStrip strip = build_tool_strip(this);
     Panel_ToolBar = strip.Panel_ToolBar;
@@ -111,9 +109,7 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QObject* owner) : QDialog(nullptr) {
     setTabOrder(ComboBox2, DBGrid1);
 }
 
-TF_PesquisaGlobal7::~TF_PesquisaGlobal7() {
-    if (F_PesquisaGlobal7 == this) F_PesquisaGlobal7 = nullptr;
-}
+TF_PesquisaGlobal7::~TF_PesquisaGlobal7() = default;
 
 QString TF_PesquisaGlobal7::Predicado(const QString& operador, const QString& valor) const {
     return predicado(operador, valor);

@@ -5,9 +5,9 @@
 // user sort by a column title and, in the word-search style, narrow the rows by one column, an
 // operator and a text, and returns one column of the row the user picks.
 //
-// One instance, F_PesquisaGlobal7, lives while the library is loaded (made at load right after
-// the session module, released first by LibExit). Every query runs on
-// session::Global_Library->DBXConnection, which must exist when the dialog is made. A column
+// One instance lives while the library is loaded (made at load right after the session context,
+// released first by LibExit; the screens reach it through their search::Workspace). Every query
+// runs on the connection it was made with, the session's main connection. A column
 // named ROWID (any case) is hidden and cannot be searched, but may be the result column. The
 // search text reaches the statement only as a string literal with each single quote written
 // twice. User-interface thread only; modal.
@@ -35,10 +35,10 @@ namespace shipmap::search {
 
 class TF_PesquisaGlobal7 : public QDialog {
   public:
-    // Builds the layout. `owner` (the application object, may be null) deletes the dialog with
-    // itself. Throws std::runtime_error when session::Global_Library does not exist.
-    explicit TF_PesquisaGlobal7(QObject* owner);
-    // Clears F_PesquisaGlobal7 when it refers to this instance.
+    // Builds the layout; its statements run on `connection` (the session's main connection),
+    // which must outlive the dialog. `owner` (the application object, may be null) deletes the
+    // dialog with itself.
+    TF_PesquisaGlobal7(db::Connection& connection, QObject* owner);
     ~TF_PesquisaGlobal7() override;
 
     // Runs `SQL` as a derived table (sorted by OrderField when it is not empty) and shows it
@@ -117,8 +117,5 @@ class TF_PesquisaGlobal7 : public QDialog {
     void CloseData();
     void SetLocalizaVisible(bool visible);
 };
-
-// The instance, or nullptr before load and after LibExit.
-extern TF_PesquisaGlobal7* F_PesquisaGlobal7;
 
 }  // namespace shipmap::search

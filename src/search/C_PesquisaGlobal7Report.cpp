@@ -19,12 +19,9 @@
 #include <stdexcept>
 
 #include "db/error.h"
-#include "session/U_Global_Library.h"
 #include "ui/messages.h"
 
 namespace shipmap::search {
-
-TF_PesquisaGlobal7Report* F_PesquisaGlobal7Report = nullptr;
 
 namespace {
 
@@ -70,9 +67,10 @@ QToolButton* mark_button(QWidget* parent, const char* name, const QString& hint,
 
 }  // namespace
 
-TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QObject* owner) : QDialog(nullptr) {
+TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection& connection, QObject* owner)
+    : QDialog(nullptr) {
     QVBoxLayout* form = begin_search_dialog(this, "F_PesquisaGlobal7Report", 526, 380, owner);
-    query = std::make_unique<db::Query>(session::Global_Library->DBXConnection);
+    query = std::make_unique<db::Query>(connection);
 
     ToolStrip strip = build_tool_strip(this);
     Panel_ToolBar = strip.Panel_ToolBar;
@@ -214,9 +212,7 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QObject* owner) : QDialog(nul
     FormCreate(this);
 }
 
-TF_PesquisaGlobal7Report::~TF_PesquisaGlobal7Report() {
-    if (F_PesquisaGlobal7Report == this) F_PesquisaGlobal7Report = nullptr;
-}
+TF_PesquisaGlobal7Report::~TF_PesquisaGlobal7Report() = default;
 
 void TF_PesquisaGlobal7Report::FormCreate(QObject*) { LimpaParametros(); }
 

@@ -6,11 +6,11 @@
 // one column, an operator and a text, optionally to active or inactive rows, and returns the
 // result column of the chosen row, or of every marked row in multiple-selection mode, as texts.
 //
-// One instance, F_PesquisaGlobal7Report, lives while the library is loaded (made at load after
-// F_PesquisaGlobal7, released by LibExit after it); the parameters are reset after each use.
-// Every query runs on session::Global_Library->DBXConnection, which must exist when the dialog is
-// made. The search text reaches the statement only as a string literal with each single quote
-// written twice. Marks change only cdsMain; nothing is written to the database.
+// One instance lives while the library is loaded (made at load after the single-pick dialog,
+// released by LibExit after it; the screens reach it through their search::Workspace); the
+// parameters are reset after each use. Every query runs on the connection it was made with, the
+// session's main connection. The search text reaches the statement only as a string literal with
+// each single quote written twice. Marks change only cdsMain; nothing is written to the database.
 // User-interface thread only; modal.
 
 #include <QDialog>
@@ -53,11 +53,10 @@ struct TParametrosPesquisa {
 
 class TF_PesquisaGlobal7Report : public QDialog {
   public:
-    // Builds the layout and resets the parameters (FormCreate). `owner` (the application object,
-    // may be null) deletes the dialog with itself. Throws std::runtime_error when
-    // session::Global_Library does not exist.
-    explicit TF_PesquisaGlobal7Report(QObject* owner);
-    // Clears F_PesquisaGlobal7Report when it refers to this instance.
+    // Builds the layout and resets the parameters (FormCreate); its statements run on
+    // `connection` (the session's main connection), which must outlive the dialog. `owner` (the
+    // application object, may be null) deletes the dialog with itself.
+    TF_PesquisaGlobal7Report(db::Connection& connection, QObject* owner);
     ~TF_PesquisaGlobal7Report() override;
 
     // Shows the dialog modally. Returns a new list the caller owns when the user confirms: in
@@ -173,8 +172,5 @@ class TF_PesquisaGlobal7Report : public QDialog {
     // The columns share the grid's width (3 searchable columns or fewer, SEL included).
     bool auto_width_ = true;
 };
-
-// The instance, or nullptr before load and after LibExit.
-extern TF_PesquisaGlobal7Report* F_PesquisaGlobal7Report;
 
 }  // namespace shipmap::search

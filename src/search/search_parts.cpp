@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "session/U_Global_Library.h"
 #include "ui/messages.h"
 
 namespace shipmap::search {
@@ -501,8 +500,6 @@ void follow_grid_row(QTableView* grid, db::MemTable& table) {
 
 QVBoxLayout* begin_search_dialog(QWidget* dialog, const char* name, int width, int height,
                                  QObject* owner) {
-    if (!session::Global_Library)
-        throw std::runtime_error("the search dialog needs the session module's connection");
     dialog->setObjectName(name);
     dialog->setWindowTitle("Pesquisa ");
     dialog->resize(width, height);

@@ -16,8 +16,6 @@
 
 namespace shipmap::session {
 
-TGlobal_Library* Global_Library = nullptr;
-
 TGlobal_Library::TGlobal_Library(QObject* owner) : QObject(owner) {
     setObjectName("Global_Library");
     DBXConnection.set_driver_id(kOracleDriverId);

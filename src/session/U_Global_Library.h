@@ -1,9 +1,9 @@
 #pragma once
 // The session data module: the library's database connections, prepared for the ERP's schemas.
 //
-// Exactly one instance, Global_Library, exists while the library is loaded: made at load (owned
-// by the application object) and released by LibExit, which clears the reference. Every query of
-// the library runs on its DBXConnection. User-interface thread only.
+// A session context (session::Context) owns one: the library's is made at load and released by
+// LibExit (the host's Global_Library refers to it), the command line makes its own. Every query
+// of the library runs on its DBXConnection. User-interface thread only.
 
 #include <QObject>
 #include <optional>
@@ -67,9 +67,6 @@ class TGlobal_Library : public QObject {
   private:
     std::optional<double> selected_company_;
 };
-
-// The instance, or nullptr before load and after LibExit.
-extern TGlobal_Library* Global_Library;
 
 // The folder SaveLog writes into: the host executable's folder followed by "LogPDV/".
 std::string log_folder();

@@ -1,25 +1,9 @@
 #include "session/db_helpers.h"
 
 #include "db/error.h"
-#include "session/U_Global_Library.h"
 #include "session/logo.h"
 
 namespace shipmap::session {
-
-namespace {
-db::Connection& main_connection() {
-    if (!Global_Library) throw db::Error(0, "the session module is not loaded");
-    return Global_Library->DBXConnection;
-}
-}  // namespace
-
-std::unique_ptr<QImage> LogotipoEmpresa() {
-    try {
-        return LogotipoEmpresa(main_connection());
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 std::unique_ptr<QImage> LogotipoEmpresa(db::Connection& connection) {
     try {
@@ -34,12 +18,6 @@ std::unique_ptr<QImage> LogotipoEmpresa(db::Connection& connection) {
     } catch (...) {
         return nullptr;
     }
-}
-
-db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo,
-                          const std::string& campo_chave, const std::string& condicao,
-                          const db::Value& valor) {
-    return BuscaValorCampo(main_connection(), tabela, campo, campo_chave, condicao, valor);
 }
 
 db::Value BuscaValorCampo(db::Connection& connection, const std::string& tabela,
@@ -65,8 +43,8 @@ db::Value BuscaValorCampo(db::Connection& connection, const std::string& tabela,
     return db::Value(db::text_form(v, q.fields()[0].spec.type));
 }
 
-core::DateTime DataHoraServidor() {
-    db::Query q(main_connection());
+core::DateTime DataHoraServidor(db::Connection& connection) {
+    db::Query q(connection);
     q.set_sql("SELECT SYSDATE \"Data\" FROM DUAL");
     q.open();
     const core::DateTime value = q.value("Data").as_datetime();

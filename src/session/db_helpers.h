@@ -1,7 +1,7 @@
 #pragma once
-// The database helper routines the screens share. All run on the main connection
-// Global_Library->DBXConnection (except the two text routines) with a temporary statement that
-// is released on every path. User-interface thread only.
+// The database helper routines the screens share. Each runs on the connection it is given (the
+// session's main connection: session::Context::connection()), except the two text routines, with
+// a temporary statement that is released on every path. User-interface thread only.
 
 #include <QImage>
 #include <memory>
@@ -17,8 +17,6 @@ namespace shipmap::session {
 // file image, read by decode_logo), as a new image the caller owns; nullptr when there is no row,
 // the logo is null, the bytes are no BMP image or too large, or anything fails (errors are
 // swallowed).
-std::unique_ptr<QImage> LogotipoEmpresa();
-// The same on a connection of the caller's.
 std::unique_ptr<QImage> LogotipoEmpresa(db::Connection& connection);
 
 // "SELECT <campo> FROM <tabela> WHERE <campo_chave> = :1", plus "AND (<condicao>)" when the
@@ -26,10 +24,6 @@ std::unique_ptr<QImage> LogotipoEmpresa(db::Connection& connection);
 // Returns the first row's first column in its text form (a NULL value as an empty text), or
 // NULL when there is no row.
 // Names are placed into the text unchanged: callers pass fixed names only. Errors propagate.
-db::Value BuscaValorCampo(const std::string& tabela, const std::string& campo,
-                          const std::string& campo_chave, const std::string& condicao,
-                          const db::Value& valor);
-// The same on a connection of the caller's.
 db::Value BuscaValorCampo(db::Connection& connection, const std::string& tabela,
                           const std::string& campo, const std::string& campo_chave,
                           const std::string& condicao, const db::Value& valor);
@@ -41,7 +35,7 @@ void SubstituiMarcadorSQL(db::Query& query, const std::string& marcador,
                           const std::string& substituicao);
 
 // The database server's clock (SYSDATE, whole seconds). Errors propagate.
-core::DateTime DataHoraServidor();
+core::DateTime DataHoraServidor(db::Connection& connection);
 
 // Every occurrence of `padrao` in `texto`, left to right and without overlap, replaced by
 // `substituicao`; replaced text is never searched again; an empty pattern is never found.

@@ -11,6 +11,7 @@
 
 #include "core/format_settings.h"
 #include "db/query.h"
+#include "host/globals.h"
 #include "host/library_state.h"
 #include "host/settings_text.h"
 #include "json_mapping/UMapeamentoDadosParaJSON.h"
@@ -90,7 +91,7 @@ class Library : public ::testing::Test {
                "\r\n" + company_line;
     }
     static std::string company() {
-        db::Query q(session::Global_Library->DBXConnection);
+        db::Query q(host::Global_Library->DBXConnection);
         q.set_sql("SELECT TELVA.PKG_TELVA.GET_EMPRESA FROM DUAL");
         q.open();
         return q.value(0).as_text();
@@ -100,13 +101,12 @@ class Library : public ::testing::Test {
 testing::TestPlant* Library::plant = nullptr;
 
 TEST_F(Library, LoadBuildsTheGlobalsWithTheConnectionClosed) {
-    ASSERT_NE(session::Global_Library, nullptr);
-    EXPECT_EQ(session::Global_Library->parent(), ui::Application::owner());
-    EXPECT_FALSE(session::Global_Library->DBXConnection.connected());
-    EXPECT_FALSE(session::Global_Library->SQLconectionThreads.connected());
-    EXPECT_EQ(session::Global_Library->DBXConnection.fetch_rows(), 300);
-    EXPECT_TRUE(session::Global_Library->DBXConnection.auto_reconnect());
-    EXPECT_EQ(session::Global_Library->DBXConnection.driver_id(), "Ora");
+    ASSERT_NE(host::Global_Library, nullptr);
+    EXPECT_FALSE(host::Global_Library->DBXConnection.connected());
+    EXPECT_FALSE(host::Global_Library->SQLconectionThreads.connected());
+    EXPECT_EQ(host::Global_Library->DBXConnection.fetch_rows(), 300);
+    EXPECT_TRUE(host::Global_Library->DBXConnection.auto_reconnect());
+    EXPECT_EQ(host::Global_Library->DBXConnection.driver_id(), "Ora");
     ASSERT_NE(json_mapping::MapeamentoLoteAbate, nullptr);  // the module initialisation ran first
     EXPECT_EQ(core::format_settings().short_date_format, "dd/mm/yyyy");
     // The library made the Qt application: Qt's own texts (a text box's menu) are Portuguese.
@@ -115,11 +115,11 @@ TEST_F(Library, LoadBuildsTheGlobalsWithTheConnectionClosed) {
 
 TEST_F(Library, ConnectSelectsTheDefaultCompanyAndSetEmpresaChangesIt) {
     DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=2").c_str());
-    EXPECT_TRUE(session::Global_Library->DBXConnection.connected());
+    EXPECT_TRUE(host::Global_Library->DBXConnection.connected());
     EXPECT_EQ(company(), "2");
     SetEmpresa(3);
     EXPECT_EQ(company(), "3");
-    EXPECT_EQ(session::Global_Library->DBXConnection.params().get("DEFAULT COMPANY"),
+    EXPECT_EQ(host::Global_Library->DBXConnection.params().get("DEFAULT COMPANY"),
               "2");  // unchanged
 }
 
@@ -139,7 +139,7 @@ TEST_F(Library, TheHostsCompanySurvivesEveryReconnection) {
     for (const Case& c : cases) {
         DBSyncXE(settings(kUserPassword, c.default_company_line).c_str());
         for (double company : c.set_empresa) SetEmpresa(company);
-        db::Connection& connection = session::Global_Library->DBXConnection;
+        db::Connection& connection = host::Global_Library->DBXConnection;
         for (int loss = 0; loss < 2; ++loss) {
             const int before = connection.connect_count();
             connection.inject_connection_loss();
@@ -152,7 +152,7 @@ TEST_F(Library, TheHostsCompanySurvivesEveryReconnection) {
     DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=2").c_str());
     SetEmpresa(3);
     DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=1").c_str());
-    session::Global_Library->DBXConnection.inject_connection_loss();
+    host::Global_Library->DBXConnection.inject_connection_loss();
     EXPECT_EQ(company(), "1");
 }
 
@@ -188,7 +188,7 @@ TEST(LibraryApplication, QtsOwnDialogsSpeakPortuguese) {
 
 TEST_F(Library, MissingDefaultCompanySelectsCompanyZero) {
     DBSyncXE(settings(kUserPassword).c_str());
-    EXPECT_FALSE(session::Global_Library->DBXConnection.params().contains("DEFAULT COMPANY"));
+    EXPECT_FALSE(host::Global_Library->DBXConnection.params().contains("DEFAULT COMPANY"));
     EXPECT_EQ(company(), "0");
 }
 
@@ -212,7 +212,7 @@ TEST_F(Library, FailedConnectsLeaveTheConnectionClosedAndNameNoPassword) {
             EXPECT_EQ(std::string(e.what()).find("not-the-password"), std::string::npos)
                 << e.what();
         }
-        EXPECT_FALSE(session::Global_Library->DBXConnection.connected()) << c.name;
+        EXPECT_FALSE(host::Global_Library->DBXConnection.connected()) << c.name;
     }
     // A wrong role password stops the after-connect steps at the first one.
     setenv("SHIPMAP_ROLE_PASSWORD", "WRONGROLEPW", 1);
@@ -223,18 +223,18 @@ TEST_F(Library, FailedConnectsLeaveTheConnectionClosedAndNameNoPassword) {
         EXPECT_NE(std::string(e.what()).find("TELVA_USER"), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find("WRONGROLEPW"), std::string::npos) << e.what();
     }
-    EXPECT_FALSE(session::Global_Library->DBXConnection.connected());
+    EXPECT_FALSE(host::Global_Library->DBXConnection.connected());
 }
 
 TEST_F(Library, SecondConnectionCopiesTheMainSettings) {
     DBSyncXE(settings(kUserPassword, "DEFAULT COMPANY=2").c_str());
-    db::Connection& second = session::Global_Library->SQLconectionThreads;
+    db::Connection& second = host::Global_Library->SQLconectionThreads;
     second.open();
     EXPECT_EQ(second.params().get("Database"), plant->path());
     EXPECT_EQ(second.params().get("User_Name"), "DEMO");
     EXPECT_EQ(second.params().get("DEFAULT COMPANY"), "2");
     EXPECT_EQ(second.params().get("EnableBCD"), "False");
-    EXPECT_EQ(second.driver_id(), session::Global_Library->DBXConnection.driver_id());
+    EXPECT_EQ(second.driver_id(), host::Global_Library->DBXConnection.driver_id());
 }
 
 TEST_F(Library, CallsBeforeTheConnectionSayTheHostMustConnectFirst) {
@@ -249,7 +249,7 @@ TEST_F(Library, CallsBeforeTheConnectionSayTheHostMustConnectFirst) {
 TEST_F(Library, LibExitReleasesTheGlobalsAndLaterCallsFailCleanly) {
     DBSyncXE(settings(kUserPassword).c_str());
     LibExit();
-    EXPECT_EQ(session::Global_Library, nullptr);
+    EXPECT_EQ(host::Global_Library, nullptr);
     EXPECT_THROW(SetEmpresa(1), std::exception);
 }
 
@@ -264,7 +264,7 @@ TEST(Soak, WholeLivesOfTheLibraryEachWriteTheirReport) {
         QFile::remove(pdf);
         EXPECT_GT(testing::report_in_library(plant.path(), kUserPassword, pdf), 0) << "run " << run;
         EXPECT_TRUE(QFile::exists(pdf)) << "run " << run;
-        EXPECT_EQ(session::Global_Library, nullptr) << "run " << run;
+        EXPECT_EQ(host::Global_Library, nullptr) << "run " << run;
     }
     QFile::remove(pdf);
     unsetenv("SHIPMAP_ROLE_PASSWORD");

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "host/globals.h"
 #include "reports/shipping_quarters/statements.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
@@ -24,7 +25,7 @@ const char* const kHabilitacao = reports::shipping_quarters::kSqlQualificationSe
 
 class Report : public SearchPlant {
   protected:
-    TF_PesquisaGlobal7Report& dlg() { return *F_PesquisaGlobal7Report; }
+    TF_PesquisaGlobal7Report& dlg() { return *host::F_PesquisaGlobal7Report; }
     // The texts of one grid column, top to bottom.
     QStringList column(int grid_column) {
         QStringList texts;
@@ -77,27 +78,28 @@ class Report : public SearchPlant {
 };
 
 TEST_F(Report, LoadMakesBothDialogsOnTheSessionConnectionAndLibExitReleasesThem) {
-    ASSERT_NE(F_PesquisaGlobal7, nullptr);
-    ASSERT_NE(F_PesquisaGlobal7Report, nullptr);
-    EXPECT_EQ(&F_PesquisaGlobal7->query->connection(), &session::Global_Library->DBXConnection);
-    EXPECT_EQ(&F_PesquisaGlobal7Report->query->connection(),
-              &session::Global_Library->DBXConnection);
-    QPointer<QWidget> single = F_PesquisaGlobal7, multi = F_PesquisaGlobal7Report;
+    ASSERT_NE(host::F_PesquisaGlobal7, nullptr);
+    ASSERT_NE(host::F_PesquisaGlobal7Report, nullptr);
+    EXPECT_EQ(&host::F_PesquisaGlobal7->query->connection(), &host::Global_Library->DBXConnection);
+    EXPECT_EQ(&host::F_PesquisaGlobal7Report->query->connection(),
+              &host::Global_Library->DBXConnection);
+    QPointer<QWidget> single = host::F_PesquisaGlobal7.get(),
+                      multi = host::F_PesquisaGlobal7Report.get();
     host::LibExit();
     EXPECT_EQ(single, nullptr);
     EXPECT_EQ(multi, nullptr);
-    EXPECT_EQ(F_PesquisaGlobal7, nullptr);
-    EXPECT_EQ(F_PesquisaGlobal7Report, nullptr);
-    EXPECT_EQ(session::Global_Library, nullptr);
+    EXPECT_EQ(host::F_PesquisaGlobal7, nullptr);
+    EXPECT_EQ(host::F_PesquisaGlobal7Report, nullptr);
+    EXPECT_EQ(host::Global_Library, nullptr);
     // Unloading without LibExit releases them with the application object.
     host::library_unload();
     host::library_load();
-    single = F_PesquisaGlobal7;
-    multi = F_PesquisaGlobal7Report;
+    single = host::F_PesquisaGlobal7.get();
+    multi = host::F_PesquisaGlobal7Report.get();
     host::library_unload();
     EXPECT_EQ(single, nullptr);
     EXPECT_EQ(multi, nullptr);
-    EXPECT_EQ(F_PesquisaGlobal7Report, nullptr);
+    EXPECT_EQ(host::F_PesquisaGlobal7Report, nullptr);
     host::library_load();  // for TearDown
 }
 

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "host/globals.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search_fixture.h"
 
@@ -19,7 +20,7 @@ const char* const kRomaneio =
 
 class Single : public SearchPlant {
   protected:
-    TF_PesquisaGlobal7& dlg() { return *F_PesquisaGlobal7; }
+    TF_PesquisaGlobal7& dlg() { return *host::F_PesquisaGlobal7; }
     QStringList column(int c) {
         QStringList texts;
         for (int r = 0; r < dlg().DataSource1->rowCount(); ++r)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "host/globals.h"
 #include "host/library_state.h"
 #include "session/U_Global_Library.h"
 #include "support/library_session.h"
@@ -47,7 +48,7 @@ class SearchPlant : public ::testing::Test {
     }
     // Counts the rows of a statement on the library's connection.
     static int count(const std::string& sql) {
-        db::Query q(session::Global_Library->DBXConnection);
+        db::Query q(host::Global_Library->DBXConnection);
         q.set_sql(sql);
         q.open();
         return static_cast<int>(q.value(0).as_int());

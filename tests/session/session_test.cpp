@@ -10,6 +10,7 @@
 
 #include "core/format_settings.h"
 #include "db/error.h"
+#include "host/globals.h"
 #include "host/library_state.h"
 #include "session/U_Global_Library.h"
 #include "session/db_helpers.h"
@@ -161,7 +162,7 @@ class Helpers : public ::testing::Test {
 testing::TestPlant* Helpers::plant = nullptr;
 
 TEST_F(Helpers, LogoOfTheSessionCompanyOrNothing) {
-    std::unique_ptr<QImage> logo = LogotipoEmpresa();
+    std::unique_ptr<QImage> logo = LogotipoEmpresa(host::Global_Library->DBXConnection);
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->size(), QSize(64, 32));
 
@@ -172,57 +173,64 @@ TEST_F(Helpers, LogoOfTheSessionCompanyOrNothing) {
         {"null logo", 2}, {"company not in the table", 99}, {"bytes that are no BMP", 77}};
     for (const Case& c : nothing) {
         host::SetEmpresa(c.company);
-        EXPECT_EQ(LogotipoEmpresa(), nullptr) << c.name;
+        EXPECT_EQ(LogotipoEmpresa(host::Global_Library->DBXConnection), nullptr) << c.name;
     }
     // A connection that is gone and cannot come back: still nothing, and no error.
     host::SetEmpresa(1);
-    Global_Library->DBXConnection.set_auto_reconnect(false);
-    Global_Library->DBXConnection.inject_connection_loss();
-    EXPECT_EQ(LogotipoEmpresa(), nullptr);
+    host::Global_Library->DBXConnection.set_auto_reconnect(false);
+    host::Global_Library->DBXConnection.inject_connection_loss();
+    EXPECT_EQ(LogotipoEmpresa(host::Global_Library->DBXConnection), nullptr);
 }
 
 TEST_F(Helpers, SingleValueLookupGivesTheFirstRowAsTextOrNull) {
     core::format_settings().decimal_separator = ',';
     // A number key binds as a float; a text column comes back as it is.
     const db::Value family =
-        BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(1.0));
+        BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_PCP.FAMILIA", "DESCRICAO",
+                        "CODIGO_FAMILIA", "", db::Value(1.0));
     ASSERT_TRUE(family.is_text());
     EXPECT_FALSE(family.as_text().empty());
-    EXPECT_TRUE(
-        BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(999999.0))
-            .is_null());
+    EXPECT_TRUE(BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_PCP.FAMILIA",
+                                "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(999999.0))
+                    .is_null());
     // An extra condition narrows the row; a number column reads in the workstation's form.
-    EXPECT_TRUE(
-        BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "1 = 0", db::Value(1.0))
-            .is_null());
-    const db::Value group = BuscaValorCampo("telva_pcp.familia", "referencia_rastreabilidade",
-                                            "codigo_familia", "", db::Value(1.0));
+    EXPECT_TRUE(BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_PCP.FAMILIA",
+                                "DESCRICAO", "CODIGO_FAMILIA", "1 = 0", db::Value(1.0))
+                    .is_null());
+    const db::Value group =
+        BuscaValorCampo(host::Global_Library->DBXConnection, "telva_pcp.familia",
+                        "referencia_rastreabilidade", "codigo_familia", "", db::Value(1.0));
     EXPECT_TRUE(std::regex_match(group.as_text(), std::regex("[0-9]*"))) << group.as_text();
     // A date column shows in the short date format; the key given as text binds as text.
-    const db::Value date =
-        BuscaValorCampo("TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
-                        db::Value(BuscaValorCampo("TELVA_VEN.ROMANEIO", "MIN(SEQUENCIAL_ROMANEIO)",
-                                                  "1", "", db::Value(1.0))
-                                      .as_text()));
+    const db::Value date = BuscaValorCampo(
+        host::Global_Library->DBXConnection, "TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio",
+        "",
+        db::Value(BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_VEN.ROMANEIO",
+                                  "MIN(SEQUENCIAL_ROMANEIO)", "1", "", db::Value(1.0))
+                      .as_text()));
     EXPECT_TRUE(
         std::regex_match(date.as_text(), std::regex(R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)")))
         << date.as_text();
     // A row found with a NULL value is found: its text form is empty, not null.
     const db::Value empty =
-        BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "", db::Value(9901.0));
+        BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_PCP.FAMILIA", "DESCRICAO",
+                        "CODIGO_FAMILIA", "", db::Value(9901.0));
     ASSERT_TRUE(empty.is_text());
     EXPECT_EQ(empty.as_text(), "");
     // Two rows match: the first the database delivers.
     const db::Value first =
-        BuscaValorCampo("TELVA_PEC.REGISTRO_ABATE", "ID_REGISTRO_ABATE", "1", "", db::Value(1.0));
+        BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_PEC.REGISTRO_ABATE",
+                        "ID_REGISTRO_ABATE", "1", "", db::Value(1.0));
     EXPECT_FALSE(first.is_null());
     core::format_settings().decimal_separator = '.';
     // Errors are not swallowed.
-    EXPECT_THROW(BuscaValorCampo("TELVA_PCP.NAO_EXISTE", "X", "Y", "", db::Value(1.0)), db::Error);
+    EXPECT_THROW(BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_PCP.NAO_EXISTE", "X",
+                                 "Y", "", db::Value(1.0)),
+                 db::Error);
 }
 
 TEST_F(Helpers, ServerClockInWholeSeconds) {
-    const core::DateTime server = DataHoraServidor();
+    const core::DateTime server = DataHoraServidor(host::Global_Library->DBXConnection);
     const core::DateTime local = core::now_local();
     EXPECT_NEAR(server.days, local.days, 5.0 / 86400);
     const double seconds = server.days * 86400;

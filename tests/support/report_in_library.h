@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/globals.h"
 #include "host/library_state.h"
 #include "reports/shipping_quarters/batch.h"
 
@@ -28,7 +29,7 @@ inline int report_in_library(const std::string& plant, const std::string& passwo
         request.to = "01/12/2026";
         request.out = pdf;
         reports::shipping_quarters::BatchStats stats;
-        if (reports::shipping_quarters::run_batch(request, &stats) !=
+        if (reports::shipping_quarters::run_batch(*host::context(), request, &stats) !=
             reports::shipping_quarters::BatchResult::Written)
             throw std::runtime_error("the report was refused");
         pages = stats.pages;

@@ -25,17 +25,6 @@ namespace shipmap::reports::shipping_quarters {
 
 namespace {
 
-db::Connection& main_connection() {
-    if (!session::Global_Library) throw std::runtime_error("the session module is not loaded");
-    return session::Global_Library->DBXConnection;
-}
-
-// The session's second connection: the legend loads on it while the main rows are fetched.
-db::Connection& second_connection() {
-    main_connection();
-    return session::Global_Library->SQLconectionThreads;
-}
-
 // A caption to the left of its control: it ends just before the controls' column at 135
 // whatever the font's widths, starting at `left` or further left when the text needs it.
 QLabel* caption_label(QWidget* parent, const char* name, const QString& caption, int left,
@@ -106,8 +95,12 @@ void TRadioGroup::SetItemIndex(int index) {
 
 // --- the screen
 
-TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(QWidget* owner)
-    : forms::TCF_Print_Form7(owner), run_(main_connection(), &second_connection()) {
+TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(search::Workspace& workspace,
+                                                             QWidget* owner)
+    : forms::TCF_Print_Form7(owner),
+      workspace_(workspace),
+      // The legend loads on the session's second connection while the main rows are fetched.
+      run_(workspace.session.connection(), &workspace.session.second_connection()) {
     setObjectName("F_RMapeamentoExpedicaoRazodi");
     setWindowTitle(QString::fromUtf8("Mapeamento Expedição Quartos"));
     setFixedSize(560, 254);
@@ -336,10 +329,9 @@ void TF_RMapeamentoExpedicaoRazodi::edRomaneioExit(QObject*) {
 
 void TF_RMapeamentoExpedicaoRazodi::btnFamiliaClick(QObject*) {
     edtFamilia->setFocus();
-    search::TF_PesquisaGlobal7Report* dialog = search::F_PesquisaGlobal7Report;
-    if (!dialog) throw std::runtime_error("the search dialog is not loaded");
-    dialog->parametrosPesquisa.Sql = QString::fromUtf8(Q_Familia.sql().c_str());
-    const std::unique_ptr<QStringList> chosen = dialog->Open();
+    search::TF_PesquisaGlobal7Report& dialog = workspace_.multiple_search;
+    dialog.parametrosPesquisa.Sql = QString::fromUtf8(Q_Familia.sql().c_str());
+    const std::unique_ptr<QStringList> chosen = dialog.Open();
     if (!chosen || chosen->isEmpty()) return;
     edtFamilia->SetValue(
         static_cast<long double>(db::Value(chosen->front().toStdString()).as_float()));
@@ -348,10 +340,9 @@ void TF_RMapeamentoExpedicaoRazodi::btnFamiliaClick(QObject*) {
 
 void TF_RMapeamentoExpedicaoRazodi::btnHabiitacaoClick(QObject*) {
     edtHabilitacao->setFocus();
-    search::TF_PesquisaGlobal7Report* dialog = search::F_PesquisaGlobal7Report;
-    if (!dialog) throw std::runtime_error("the search dialog is not loaded");
-    dialog->parametrosPesquisa.Sql = QString::fromUtf8(kSqlQualificationSearch);
-    const std::unique_ptr<QStringList> chosen = dialog->Open();
+    search::TF_PesquisaGlobal7Report& dialog = workspace_.multiple_search;
+    dialog.parametrosPesquisa.Sql = QString::fromUtf8(kSqlQualificationSearch);
+    const std::unique_ptr<QStringList> chosen = dialog.Open();
     if (!chosen || chosen->isEmpty()) return;
     edtHabilitacao->SetValue(
         static_cast<long double>(db::Value(chosen->front().toStdString()).as_float()));
@@ -360,10 +351,8 @@ void TF_RMapeamentoExpedicaoRazodi::btnHabiitacaoClick(QObject*) {
 
 void TF_RMapeamentoExpedicaoRazodi::SpeedButton1Click(QObject* Sender) {
     edRomaneio->setFocus();
-    search::TF_PesquisaGlobal7* dialog = search::F_PesquisaGlobal7;
-    if (!dialog) throw std::runtime_error("the search dialog is not loaded");
-    const db::Value chosen =
-        dialog->Open(QString::fromUtf8(kSqlPackingListSearch), 1, 2, 3, search::pgWordSearch, "");
+    const db::Value chosen = workspace_.search.Open(QString::fromUtf8(kSqlPackingListSearch), 1, 2,
+                                                    3, search::pgWordSearch, "");
     if (chosen.is_null()) return;
     edRomaneio->setText(QString::fromStdString(chosen.as_text()));
     edRomaneioExit(Sender);
@@ -438,7 +427,7 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
         }
     } else {
         auto* preview = new forms::TCF_Preview7(this);
-        forms::CF_Preview7 = preview;
+        workspace_.preview = preview;
         // The rows of the run shown, as a spreadsheet.
         preview->Exporter = [this, view = Filter().view](const QString& path) {
             const auto format = reportengine::export_format_of(path);
@@ -464,7 +453,6 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
 }
 
 void TF_RMapeamentoExpedicaoRazodi::LogRun(const QString& device, int pages, double seconds) {
-    if (!session::Global_Library) return;
     const ShippingMapFilter f = Filter();
     const auto code = [](const CodedFilter& c) {
         const QString number = QString::fromStdString(core::float_to_text(c.code));
@@ -480,7 +468,7 @@ void TF_RMapeamentoExpedicaoRazodi::LogRun(const QString& device, int pages, dou
         code(f.packing_list) + "; " + QString::number(run_.data(f.view).rows.record_count()) +
         " linhas, " + QString::number(pages) + " páginas, " + QString::number(seconds, 'f', 1) +
         " s, " + device;
-    session::Global_Library->Notify(text.toStdString());
+    workspace_.session.library().Notify(text.toStdString());
 }
 
 ShippingMapFilter TF_RMapeamentoExpedicaoRazodi::Filter() const {

@@ -6,7 +6,8 @@
 // fills a ShippingMapFilter from its fields and hands it to its ShippingMapRun, which checks it,
 // builds the chosen view's main statement from its template, refuses an empty result and reads
 // the plant's emission-date setting; the view's report (a ShippingMapPrint) then goes to the
-// preview window or the printer. Every statement runs on Global_Library->DBXConnection.
+// preview window or the printer. Every statement runs on the session's main connection, except
+// the legend, which loads on its second connection beside the rows.
 // User-interface thread only; owned by the application object.
 
 #include <QButtonGroup>
@@ -26,6 +27,7 @@
 #include "reports/shipping_quarters/layout.h"
 #include "reports/shipping_quarters/print.h"
 #include "reports/shipping_quarters/run.h"
+#include "search/workspace.h"
 
 class QPrinter;
 
@@ -44,9 +46,9 @@ class TRadioGroup : public QWidget {
 
 class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
   public:
-    // Builds the layout and the data components on Global_Library->DBXConnection (which must
-    // exist). `owner` deletes the screen with itself.
-    explicit TF_RMapeamentoExpedicaoRazodi(QWidget* owner = nullptr);
+    // Builds the layout and the data components on the workspace's session, which must outlive
+    // the screen. `owner` deletes the screen with itself.
+    explicit TF_RMapeamentoExpedicaoRazodi(search::Workspace& workspace, QWidget* owner = nullptr);
     ~TF_RMapeamentoExpedicaoRazodi() override;
 
     // --- handlers
@@ -111,7 +113,11 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     QWidget* pRadio = nullptr;
     TRadioGroup* cxExibirProduto = nullptr;
 
+    // The session, the search dialogs and the preview on show.
+    search::Workspace& workspace() const { return workspace_; }
+
   private:
+    search::Workspace& workspace_;
     // The run of the map and its two printed views (declared before the names that refer into
     // them).
     ShippingMapRun run_;

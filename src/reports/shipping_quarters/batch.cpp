@@ -10,7 +10,6 @@
 #include "reportengine/print_queue.h"
 #include "reports/shipping_quarters/export.h"
 #include "reports/shipping_quarters/print.h"
-#include "session/U_Global_Library.h"
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -44,11 +43,9 @@ BatchOutcome refused(ShippingMapRefusal::Kind kind, const QString& message) {
 
 }  // namespace
 
-BatchOutcome run_shipping_map(const BatchRequest& request) {
-    if (!session::Global_Library) throw std::runtime_error("the session module is not loaded");
+BatchOutcome run_shipping_map(session::Context& session, const BatchRequest& request) {
     // The legend loads on the session's second connection while the main rows are fetched.
-    ShippingMapRun run(session::Global_Library->DBXConnection,
-                       &session::Global_Library->SQLconectionThreads);
+    ShippingMapRun run(session.connection(), &session.second_connection());
     run.load_lists();
 
     // The filters in the order of the screen's fields, each checked and looked up as the screen

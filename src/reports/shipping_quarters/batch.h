@@ -5,8 +5,8 @@
 // report engine's text dump instead of the preview, the PDF can be sent to a print queue, and
 // the view's rows can be written as a spreadsheet instead.
 //
-// Needs a QGuiApplication (any platform, "offscreen" included; no widgets) and Global_Library
-// with its main connection open on the plant. UI thread only.
+// Needs a QGuiApplication (any platform, "offscreen" included; no widgets) and a session whose
+// main connection is open on the plant. UI thread only.
 
 #include <QString>
 #include <functional>
@@ -16,6 +16,7 @@
 #include "reportengine/print_queue.h"
 #include "reports/shipping_quarters/run.h"
 #include "reports/shipping_quarters/view.h"
+#include "session/context.h"
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -56,11 +57,13 @@ struct BatchOutcome {
     std::optional<reportengine::QueuedJob> job;  // when printed
 };
 
-// Runs the request. Throws on database, conversion and file errors (nothing written then).
-BatchOutcome run_shipping_map(const BatchRequest& request);
+// Runs the request on the session's main connection (the legend on its second connection).
+// Throws on database, conversion and file errors (nothing written then).
+BatchOutcome run_shipping_map(session::Context& session, const BatchRequest& request);
 
 // As run_shipping_map(), showing a refusal through ui::messages() as the screen shows it, and
 // filling `stats` (when given) once the file is written.
-BatchResult run_batch(const BatchRequest& request, BatchStats* stats = nullptr);
+BatchResult run_batch(session::Context& session, const BatchRequest& request,
+                      BatchStats* stats = nullptr);
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -5,8 +5,8 @@
 
 namespace shipmap::reports::shipping_quarters {
 
-BatchResult run_batch(const BatchRequest& request, BatchStats* stats) {
-    const BatchOutcome outcome = run_shipping_map(request);
+BatchResult run_batch(session::Context& session, const BatchRequest& request, BatchStats* stats) {
+    const BatchOutcome outcome = run_shipping_map(session, request);
     if (outcome.refusal) {
         if (outcome.refusal->kind == ShippingMapRefusal::Kind::Error)
             ui::ShowError(outcome.refusal->message);

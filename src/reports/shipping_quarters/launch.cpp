@@ -4,13 +4,10 @@
 #include <cstdlib>
 
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
-#include "session/db_helpers.h"
 #include "ui/application.h"
 #include "ui/messages.h"
 
 namespace shipmap::reports::shipping_quarters {
-
-std::function<core::DateTime()> workstation_clock = core::now_local;
 
 namespace {
 // Whole seconds, so exactly three hours compares exactly.
@@ -19,8 +16,9 @@ constexpr long long kTolerance = 3 * 3600;  // 0.125 of a day
 }  // namespace
 
 void ExibeTela(TF_RMapeamentoExpedicaoRazodi* screen, bool modal) {
-    const core::DateTime server = session::DataHoraServidor();
-    const core::DateTime local = workstation_clock();
+    session::Context& session = screen->workspace().session;
+    const core::DateTime server = session.server_time();
+    const core::DateTime local = session.clocks.workstation();
     if (!modal) {
         screen->show();
         return;
@@ -34,9 +32,9 @@ void ExibeTela(TF_RMapeamentoExpedicaoRazodi* screen, bool modal) {
     delete screen;
 }
 
-void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
+void Ex_F_RMapeamentoExpedicaoRazodi(search::Workspace& workspace, bool modal) {
     ui::Application::ensure_gui();
-    auto* screen = new TF_RMapeamentoExpedicaoRazodi(nullptr);
+    auto* screen = new TF_RMapeamentoExpedicaoRazodi(workspace, nullptr);
     ui::Application::adopt(screen);
     ExibeTela(screen, modal);
 }

@@ -2,19 +2,16 @@
 // Opening the shipping map: a new report screen for each request, shown modally after the
 // workstation's clock was checked against the database server's, or modelessly.
 
-#include <functional>
-
-#include "core/datetime.h"
+namespace shipmap::search {
+struct Workspace;
+}
 
 namespace shipmap::reports::shipping_quarters {
 
 class TF_RMapeamentoExpedicaoRazodi;
 
-// The workstation's clock the launch compares with the server's (the local clock unless a test
-// puts another one here).
-extern std::function<core::DateTime()> workstation_clock;
-
-// Reads the server's clock (always) and the workstation's. Modeless: shows the screen and returns;
+// Reads the server's clock (always) and the workstation's, both from the screen's session
+// (session::Context::server_time() and clocks.workstation). Modeless: shows the screen and returns;
 // the screen lives on (closing it hides it) until the application object releases it. Modal: when
 // the clocks differ by more than 3 hours (exactly 3 passes) shows the warning "Data/hora do
 // servidor é muito diferente do computador local." instead of the screen, otherwise shows the
@@ -22,7 +19,8 @@ extern std::function<core::DateTime()> workstation_clock;
 // throws, leaving the screen neither shown nor released.
 void ExibeTela(TF_RMapeamentoExpedicaoRazodi* screen, bool modal);
 
-// Creates a new screen owned by the application object and launches it with ExibeTela.
-void Ex_F_RMapeamentoExpedicaoRazodi(bool modal);
+// Creates a new screen on `workspace`, owned by the application object, and launches it with
+// ExibeTela.
+void Ex_F_RMapeamentoExpedicaoRazodi(search::Workspace& workspace, bool modal);
 
 }  // namespace shipmap::reports::shipping_quarters

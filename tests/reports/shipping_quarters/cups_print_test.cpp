@@ -21,6 +21,7 @@
 #include <QTranslator>
 
 #include "forms/U_Preview7.h"
+#include "host/globals.h"
 #include "host/library_state.h"
 #include "reportengine/pdf.h"
 #include "reportengine/print_queue.h"
@@ -95,7 +96,7 @@ class PrintingThePlant : public ::testing::Test {
         shipmap::testing::release_library();
     }
     void open_screen() {
-        screen = new TF_RMapeamentoExpedicaoRazodi(nullptr);
+        screen = new TF_RMapeamentoExpedicaoRazodi(*host::workspace(), nullptr);
         ASSERT_TRUE(shipmap::testing::show_active(*screen));
         screen->cxDateEditDataAbate->setText("29/11/2026");
         screen->cxDateEditDataAbateFinal->setText("01/12/2026");

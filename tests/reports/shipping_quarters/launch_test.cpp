@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "host/globals.h"
 #include "host/library_state.h"
 #include "plantdb/plant_driver.h"
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
@@ -50,7 +51,6 @@ class Launch : public ::testing::Test {
     }
     void TearDown() override {
         ui::set_message_service(nullptr);
-        workstation_clock = core::now_local;
         host::library_unload();
         plantdb::set_server_clock({});
         unsetenv("SHIPMAP_ROLE_PASSWORD");
@@ -58,7 +58,7 @@ class Launch : public ::testing::Test {
     // Launches modally with the workstation at `local`; true when the screen was shown (it is
     // closed as soon as it shows).
     bool modal_launch_shows(core::DateTime local) {
-        workstation_clock = [local] { return local; };
+        host::context()->clocks.workstation = [local] { return local; };
         bool shown = false;
         // The clock check may refuse the screen: then no modal window comes up at all.
         shipmap::testing::ModalDriver driver(
@@ -69,7 +69,7 @@ class Launch : public ::testing::Test {
                 screen->close();
             },
             shipmap::testing::ModalDriver::Expect::MaybeWindow);
-        Ex_F_RMapeamentoExpedicaoRazodi(true);
+        Ex_F_RMapeamentoExpedicaoRazodi(*host::workspace(), true);
         return shown;
     }
     int screens() const {
@@ -109,10 +109,12 @@ TEST_F(Launch, ModalOpensOnlyWithinThreeHoursOfTheServerClock) {
 }
 
 TEST_F(Launch, ModelessReadsTheServerClockAndEachLaunchIsANewScreen) {
-    workstation_clock = [] { return at(23, 0); };  // far from the server: not compared
+    host::context()->clocks.workstation = [] {
+        return at(23, 0);
+    };  // far from the server: not compared
     const int reads = server_reads;
-    Ex_F_RMapeamentoExpedicaoRazodi(false);
-    Ex_F_RMapeamentoExpedicaoRazodi(false);
+    Ex_F_RMapeamentoExpedicaoRazodi(*host::workspace(), false);
+    Ex_F_RMapeamentoExpedicaoRazodi(*host::workspace(), false);
     EXPECT_EQ(server_reads, reads + 2);
     EXPECT_TRUE(recorder.shown.empty());
     int visible = 0;

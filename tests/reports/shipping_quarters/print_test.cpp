@@ -22,6 +22,7 @@
 #include "core/format_settings.h"
 #include "db/error.h"
 #include "db/query.h"
+#include "host/globals.h"
 #include "host/library_state.h"
 #include "reportengine/paginator.h"
 #include "reportengine/painter.h"
@@ -167,14 +168,15 @@ TEST_F(PrintedMap, TextDumpsMatchTheGoldenFiles) {
     const bool update = std::getenv("SHIPMAP_UPDATE_GOLDEN") != nullptr;
     for (const std::string& server : {small.path(), "Driver=SQLite3;Database=" + small.path()}) {
         connect_to(small, server);
-        ASSERT_EQ(session::Global_Library->DBXConnection.driver_id(),
+        ASSERT_EQ(host::Global_Library->DBXConnection.driver_id(),
                   server == small.path() ? db::kPlantFileDriverId : "Ora");
         for (View view : {View::Product, View::Invoice}) {
             const char* name = view == View::Product ? "product" : "invoice";
             const QString out = out_file(name);
             BatchRequest r = request(view, true, out);
             r.from = "30/11/2026";
-            ASSERT_EQ(run_batch(r), BatchResult::Written) << name << " through " << server;
+            ASSERT_EQ(run_batch(*host::context(), r), BatchResult::Written)
+                << name << " through " << server;
             const QString printed = read_all(out);
             const QString golden_path = QString(SHIPMAP_GOLDEN_DIR) + "/" + name + ".txt";
             if (update) {
@@ -198,7 +200,7 @@ TEST_F(PrintedMap, TextDumpsMatchTheGoldenFiles) {
 TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
     for (View view : {View::Product, View::Invoice}) {
         const QString pdf = out_file(view == View::Product ? "product.pdf" : "invoice.pdf");
-        ASSERT_EQ(run_batch(request(view, false, pdf)), BatchResult::Written);
+        ASSERT_EQ(run_batch(*host::context(), request(view, false, pdf)), BatchResult::Written);
         const std::vector<Word> words = pdf_words(pdf);
         ASSERT_FALSE(words.empty());
         const int last = words.back().page;
@@ -304,7 +306,8 @@ TEST_F(PrintedMap, PdfItemsStandAtTheirPositionsWithLiberationSansEmbedded) {
 
 TEST_F(PrintedMap, TotalsInThePdfAreTheSumsOfItsRows) {
     const QString pdf = out_file("totals.pdf");
-    ASSERT_EQ(run_batch(request(View::Product, false, pdf)), BatchResult::Written);
+    ASSERT_EQ(run_batch(*host::context(), request(View::Product, false, pdf)),
+              BatchResult::Written);
     const std::vector<Word> words = pdf_words(pdf);
     // Lines of words by page and top.
     std::map<std::pair<int, long>, std::vector<const Word*>> lines;
@@ -343,8 +346,9 @@ TEST_F(PrintedMap, TotalsInThePdfAreTheSumsOfItsRows) {
 }
 
 TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
-    const db::Value packing_list = session::BuscaValorCampo(
-        "TELVA_VEN.PEDIDO", "MIN(SEQUENCIAL_ROMANEIO)", "CODIGO_EMPRESA", "", db::Value(1.0));
+    const db::Value packing_list =
+        session::BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_VEN.PEDIDO",
+                                 "MIN(SEQUENCIAL_ROMANEIO)", "CODIGO_EMPRESA", "", db::Value(1.0));
     ASSERT_FALSE(packing_list.is_null());
     struct Case {
         const char* name;
@@ -369,14 +373,14 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
         QFile::remove(out);
         BatchRequest r = request(View::Product, true, out);
         c.change(r);
-        EXPECT_EQ(run_batch(r), BatchResult::Refused) << c.name;
+        EXPECT_EQ(run_batch(*host::context(), r), BatchResult::Refused) << c.name;
         EXPECT_EQ(messages(), std::vector<QString>{QString::fromUtf8(c.message)}) << c.name;
         EXPECT_FALSE(QFile::exists(out)) << c.name;
     }
     // A slaughter date that is no date fails as an error, not as a refusal.
     BatchRequest bad = request(View::Product, true, out_file("bad.txt"));
     bad.from = "31/02/2026";
-    EXPECT_THROW(run_batch(bad), std::exception);
+    EXPECT_THROW(run_batch(*host::context(), bad), std::exception);
 
     // Without the date filter a packing list is enough; the header has no slaughter-date line
     // and shows the packing list's number.
@@ -385,7 +389,7 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
     by_list.from = by_list.to = "";
     by_list.packing_list = packing_list.as_int();
     recorder.shown.clear();
-    ASSERT_EQ(run_batch(by_list), BatchResult::Written);
+    ASSERT_EQ(run_batch(*host::context(), by_list), BatchResult::Written);
     const QString dump = read_all(by_list.out);
     EXPECT_FALSE(dump.contains("Data do Abate:"));
     EXPECT_TRUE(dump.contains("left \"" + QString::number(packing_list.as_int()) + "\""));
@@ -418,8 +422,8 @@ TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
     // out from them before the loss stops the rest.
     host::SetEmpresa(1);
     for (const Case& c : cases) {
-        db::Connection& connection = c.legend ? session::Global_Library->SQLconectionThreads
-                                              : session::Global_Library->DBXConnection;
+        db::Connection& connection = c.legend ? host::Global_Library->SQLconectionThreads
+                                              : host::Global_Library->DBXConnection;
         const QString out = out_file(c.text ? "lost.txt" : "lost.pdf");
         QFile::remove(out);
         const int sessions = connection.connect_count();
@@ -428,7 +432,7 @@ TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
         try {
             BatchRequest r = request(c.view, c.text, out);
             r.progress = [&](int, int pages) { pages_written = pages; };
-            run_batch(r);
+            run_batch(*host::context(), r);
             ADD_FAILURE() << c.name << ": the run succeeded";
         } catch (const db::ConnectionLost& e) {
             EXPECT_NE(std::string(e.what()).find("conexão"), std::string::npos)
@@ -438,7 +442,8 @@ TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
             EXPECT_GT(pages_written, 0) << c.name << ": the loss came before the first page";
         }
         EXPECT_FALSE(QFile::exists(out)) << c.name << ": something was written";
-        EXPECT_EQ(run_batch(request(c.view, c.text, out)), BatchResult::Written) << c.name;
+        EXPECT_EQ(run_batch(*host::context(), request(c.view, c.text, out)), BatchResult::Written)
+            << c.name;
         EXPECT_TRUE(QFile::exists(out)) << c.name;
         EXPECT_EQ(connection.connect_count(), sessions + 1)
             << c.name << ": the next run reconnected";
@@ -447,7 +452,7 @@ TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
         q.open();
         EXPECT_EQ(q.value(0).as_text(), "1") << c.name;
     }
-    db::Connection& connection = session::Global_Library->DBXConnection;
+    db::Connection& connection = host::Global_Library->DBXConnection;
     // A loss while the host selects a company is recovered: the call reconnects and succeeds.
     connection.inject_connection_loss_in("SET_EMPRESA", 0);
     const int sessions = connection.connect_count();
@@ -464,7 +469,7 @@ TEST_F(PrintedMap, EmissionFlagOffHidesTheCaptionAndTheDateTimeOnEveryPage) {
     plant->exec(
         "UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 0 WHERE CODIGO_EMPRESA = 1");
     const QString out = out_file("no-emission.txt");
-    const BatchResult result = run_batch(request(View::Invoice, true, out));
+    const BatchResult result = run_batch(*host::context(), request(View::Invoice, true, out));
     plant->exec(
         "UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 1");
     ASSERT_EQ(result, BatchResult::Written);
@@ -492,7 +497,7 @@ class ScreenRuns : public PrintedMap {
     }
     void open_screen() {
         delete screen;
-        screen = new TF_RMapeamentoExpedicaoRazodi(nullptr);
+        screen = new TF_RMapeamentoExpedicaoRazodi(*host::workspace(), nullptr);
         screen->FormShow(screen);
         screen->cxDateEditDataAbate->setText("29/11/2026");
         screen->cxDateEditDataAbateFinal->setText("01/12/2026");
@@ -521,8 +526,8 @@ class ScreenRuns : public PrintedMap {
 // filters: the screen fills its fields as a user does, the batch run gets them as arguments.
 TEST_F(ScreenRuns, TheScreenAndTheBatchRunPrintTheSamePages) {
     const auto first = [](const char* table, const char* column) {
-        return session::BuscaValorCampo(table, std::string("MIN(") + column + ")", "1", "",
-                                        db::Value(1.0))
+        return session::BuscaValorCampo(host::Global_Library->DBXConnection, table,
+                                        std::string("MIN(") + column + ")", "1", "", db::Value(1.0))
             .as_int();
     };
     const long long family = first("TELVA_PCP.FAMILIA", "CODIGO_FAMILIA");
@@ -561,7 +566,7 @@ TEST_F(ScreenRuns, TheScreenAndTheBatchRunPrintTheSamePages) {
         r.qualification = c.qualification;
         r.packing_list = c.packing_list;
         r.date_filter = c.by_date;
-        ASSERT_EQ(run_batch(r), BatchResult::Written) << c.name;
+        ASSERT_EQ(run_batch(*host::context(), r), BatchResult::Written) << c.name;
         EXPECT_EQ(read_all(r.out).toStdString(), on_screen.toStdString()) << c.name;
     }
     EXPECT_TRUE(messages().empty());

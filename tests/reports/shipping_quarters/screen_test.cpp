@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "forms/U_Preview7.h"
+#include "host/globals.h"
 #include "host/library_state.h"
 #include "reportengine/printer.h"
 #include "reports/shipping_quarters/U_RMapeamentoExpedicaoRazodi.h"
@@ -46,7 +47,7 @@ class Screen : public ::testing::Test {
     void SetUp() override {
         shipmap::testing::connect_library(*plant, kUserPassword, kRolePassword);
         ui::set_message_service(&recorder);
-        screen = new TF_RMapeamentoExpedicaoRazodi(nullptr);
+        screen = new TF_RMapeamentoExpedicaoRazodi(*host::workspace(), nullptr);
         screen->PrintReport = [this](reportengine::Report& report) {
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -149,8 +150,9 @@ TEST_F(Screen, DateFilterOffNeedsAPackingList) {
 
 TEST_F(Screen, PackingListWithoutDatesRunsWithoutTheDateClause) {
     // A packing list of an order of the main line.
-    const db::Value number = session::BuscaValorCampo(
-        "TELVA_VEN.PEDIDO", "MIN(SEQUENCIAL_ROMANEIO)", "CODIGO_EMPRESA", "", db::Value(1.0));
+    const db::Value number =
+        session::BuscaValorCampo(host::Global_Library->DBXConnection, "TELVA_VEN.PEDIDO",
+                                 "MIN(SEQUENCIAL_ROMANEIO)", "CODIGO_EMPRESA", "", db::Value(1.0));
     ASSERT_FALSE(number.is_null());
     screen->cbFiltrarDataAbate->click();
     type(screen->edRomaneio, QString::fromStdString(number.as_text()));
@@ -284,9 +286,9 @@ TEST_F(Screen, ChoosingAFamilyInItsSearchFillsTheCodeAndItsDescription) {
     screen->edtFamilia->setFocus();
     QTest::keyClick(screen->edtFamilia, Qt::Key_F3);
     EXPECT_GT(screen->edtFamilia->Value(), 0);
-    const db::Value description =
-        session::BuscaValorCampo("TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "",
-                                 db::Value(static_cast<double>(screen->edtFamilia->Value())));
+    const db::Value description = session::BuscaValorCampo(
+        host::Global_Library->DBXConnection, "TELVA_PCP.FAMILIA", "DESCRICAO", "CODIGO_FAMILIA", "",
+        db::Value(static_cast<double>(screen->edtFamilia->Value())));
     EXPECT_EQ(screen->lblFamilia->text().toStdString(), description.as_text());
     EXPECT_TRUE(texts().empty());
 }
@@ -304,7 +306,7 @@ TEST_F(Screen, ALostConnectionInASearchIsShownAndTheNextSearchWorks) {
         {"qualification", screen->edtHabilitacao, start(kSqlQualificationSearch)},
         {"packing list", screen->edRomaneio, start(kSqlPackingListSearch)},
     };
-    db::Connection& connection = session::Global_Library->DBXConnection;
+    db::Connection& connection = host::Global_Library->DBXConnection;
     const auto choose_first_row = [](QWidget* dialog) {
         auto* grid = dialog->findChild<QAbstractItemView*>();
         ASSERT_NE(grid, nullptr);
@@ -348,7 +350,7 @@ TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
         // The page viewer generates its pages as the window opens.
         ASSERT_TRUE(QTest::qWaitFor([&] { return seen->Executed; }, 5000));
         EXPECT_EQ(seen->parent(), screen);
-        EXPECT_EQ(forms::CF_Preview7, seen.data());
+        EXPECT_EQ(host::CF_Preview7, seen.data());
         EXPECT_EQ(seen->ppViewer1->report(), &screen->ppRelatorio);
         // The report's preview settings: thumbnails shown, no text search.
         EXPECT_TRUE(seen->Miniaturas->isVisible());
@@ -368,7 +370,7 @@ TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
 // run reconnects and shows the whole report.
 TEST_F(Screen, AFetchFailingAfterTheFirstPagesClosesThePreviewWithTheError) {
     shipmap::testing::forget_notifications();
-    db::Connection& connection = session::Global_Library->DBXConnection;
+    db::Connection& connection = host::Global_Library->DBXConnection;
     // After 100 rows: the fetch hands its first step of rows (64) over at once, so pages are laid
     // out from them before the loss stops the rest.
     connection.inject_connection_loss_in(std::string(kSqlRelatorio).substr(0, 120), 100);
@@ -383,7 +385,7 @@ TEST_F(Screen, AFetchFailingAfterTheFirstPagesClosesThePreviewWithTheError) {
             shipmap::testing::ModalDriver::Expect::MaybeWindow);
         QTest::mouseClick(screen->B_Visualiza, Qt::LeftButton);
     }
-    EXPECT_EQ(forms::CF_Preview7, nullptr);
+    EXPECT_EQ(host::CF_Preview7, nullptr);
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_EQ(recorder.shown[0].first, ui::MessageKind::Error);
     EXPECT_TRUE(texts()[0].contains(QString::fromUtf8("conexão com o banco de dados foi perdida")))
