@@ -1,8 +1,9 @@
 #pragma once
 // Private to host: the names the library's design gives to the pieces of its session, for the
-// host side and its tests. Each refers into the library's workspace (workspace()) and reads nullptr before the load
-// and after LibExit. Nothing outside src/host reaches the session this way: the screens, the
-// search dialogs and the batch run are handed their session::Context or search::Workspace.
+// host side and its tests. Each refers into the library's workspace (workspace()) and reads nullptr
+// before the load and after LibExit. Nothing outside src/host reaches the session this way: the
+// screens, the search dialogs and the batch run are handed their session::Context or
+// search::Workspace.
 
 #include "forms/U_Preview7.h"
 #include "search/C_PesquisaGlobal7.h"
@@ -42,8 +43,7 @@ forms::TCF_Preview7* preview_window();
 // The session module: both connections, the company, the notifications log.
 inline constexpr WorkspaceRef<session::TGlobal_Library> Global_Library{&detail::global_library};
 // The single-pick and the multi-select search dialogs.
-inline constexpr WorkspaceRef<search::TF_PesquisaGlobal7> F_PesquisaGlobal7{
-    &detail::search_dialog};
+inline constexpr WorkspaceRef<search::TF_PesquisaGlobal7> F_PesquisaGlobal7{&detail::search_dialog};
 inline constexpr WorkspaceRef<search::TF_PesquisaGlobal7Report> F_PesquisaGlobal7Report{
     &detail::multiple_search_dialog};
 // The preview window on show, while there is one.

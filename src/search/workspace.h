@@ -16,7 +16,7 @@ namespace shipmap::search {
 
 struct Workspace {
     session::Context& session;
-    TF_PesquisaGlobal7& search;                // the single-pick search dialog
+    TF_PesquisaGlobal7& search;                 // the single-pick search dialog
     TF_PesquisaGlobal7Report& multiple_search;  // the multi-select search dialog
     // The preview window while one is on show (cleared when it goes).
     QPointer<forms::TCF_Preview7> preview;

@@ -37,7 +37,8 @@ class FixedMeasure final : public TextMeasure {
 int pages_for(const std::vector<int>& text_lengths, const FixedMeasure& measure,
               double summary = 0) {
     MemoryPipeline notes{{{"NOTE", FieldType::Text}}};
-    for (int n : text_lengths) notes.add_row({Value{std::string(static_cast<std::size_t>(n), 'x')}});
+    for (int n : text_lengths)
+        notes.add_row({Value{std::string(static_cast<std::size_t>(n), 'x')}});
     Report report;
     report.pipeline = &notes;
     report.page.paper_height = 100;

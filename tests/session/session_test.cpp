@@ -1,6 +1,7 @@
 // The session module's log and the database helper routines, on a small sample plant.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QPainter>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "host/globals.h"
 #include "host/library_state.h"
 #include "session/U_Global_Library.h"
+#include "session/context.h"
 #include "session/db_helpers.h"
 #include "session/logo.h"
 #include "support/library_session.h"
@@ -235,6 +237,46 @@ TEST_F(Helpers, ServerClockInWholeSeconds) {
     EXPECT_NEAR(server.days, local.days, 5.0 / 86400);
     const double seconds = server.days * 86400;
     EXPECT_NEAR(seconds, std::round(seconds), 1e-3);
+}
+
+// --- the session context
+
+// While a context lives, the process formats with its settings (the report's number format from
+// the deployment configuration); before and after, with the earlier ones. A configuration the
+// context cannot read leaves no context and the earlier settings in place.
+TEST(Context, ItsFormatSettingsAreTheProcesssWhileItLives) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("shipmap-context-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto config = [&](const char* name, const char* text) {
+        const std::string file = (folder / name).string();
+        std::ofstream(file) << text;
+        setenv("SHIPMAP_CONFIG", file.c_str(), 1);
+    };
+    core::FormatSettings& earlier = core::format_settings();
+    const core::FormatSettings kept = earlier;
+    struct Case {
+        const char* text;
+        const char* two_and_a_half;
+    } cases[] = {{"", "2,5"}, {"number_format = 1,234.5\n", "2.5"}};
+    for (const Case& c : cases) {
+        config("good.conf", c.text);
+        {
+            Context context;
+            EXPECT_EQ(&core::format_settings(), &context.format());
+            EXPECT_EQ(core::float_to_text(2.5), c.two_and_a_half);
+            EXPECT_EQ(core::format_settings().short_date_format, "dd/mm/yyyy");
+            EXPECT_FALSE(context.connection().connected());
+            EXPECT_FALSE(context.second_connection().connected());
+        }
+        EXPECT_EQ(&core::format_settings(), &earlier);
+        EXPECT_EQ(core::format_settings().decimal_separator, kept.decimal_separator);
+    }
+    config("bad.conf", "number_format = 1 234,5\n");
+    EXPECT_THROW(Context{}, std::runtime_error);
+    EXPECT_EQ(&core::format_settings(), &earlier);
+    unsetenv("SHIPMAP_CONFIG");
+    std::filesystem::remove_all(folder);
 }
 
 // --- the daily log
