@@ -166,15 +166,16 @@ void LibExit() {
     if (g_workspace) {
         delete &g_workspace->search;
         delete &g_workspace->multiple_search;
-        g_workspace.reset();
     }
     ui::set_error_log(nullptr);
-    g_context.reset();
     toolkit_deferred_finalisation();
     // Only unloading may follow. A host that ends without unloading the library explicitly has it
     // unloaded at process exit, after Qt's platform plugin is gone, where deleting a Qt
-    // application crashes: so the application object goes now, with any screen it still owns.
+    // application crashes: so the application object goes now, with any screen it still owns;
+    // then the session those screens worked in.
     ui::Application::destroy();
+    g_workspace.reset();
+    g_context.reset();
 }
 
 void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {

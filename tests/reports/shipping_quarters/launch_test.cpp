@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include "host/globals.h"
@@ -109,9 +110,8 @@ TEST_F(Launch, ModalOpensOnlyWithinThreeHoursOfTheServerClock) {
 }
 
 TEST_F(Launch, ModelessReadsTheServerClockAndEachLaunchIsANewScreen) {
-    host::context()->clocks.workstation = [] {
-        return at(23, 0);
-    };  // far from the server: not compared
+    // Far from the server: not compared.
+    host::context()->clocks.workstation = [] { return at(23, 0); };
     const int reads = server_reads;
     Ex_F_RMapeamentoExpedicaoRazodi(*host::workspace(), false);
     Ex_F_RMapeamentoExpedicaoRazodi(*host::workspace(), false);
@@ -121,6 +121,22 @@ TEST_F(Launch, ModelessReadsTheServerClockAndEachLaunchIsANewScreen) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (dynamic_cast<TF_RMapeamentoExpedicaoRazodi*>(w) && w->isVisible()) ++visible;
     EXPECT_EQ(visible, 2);
+}
+
+// A modeless screen still open at LibExit goes before the session it reads from.
+TEST_F(Launch, LibExitReleasesOpenScreensBeforeTheirSession) {
+    host::context()->clocks.workstation = [] { return at(23, 0); };
+    Ex_F_RMapeamentoExpedicaoRazodi(*host::workspace(), false);
+    QPointer<TF_RMapeamentoExpedicaoRazodi> screen;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = dynamic_cast<TF_RMapeamentoExpedicaoRazodi*>(w)) screen = s;
+    ASSERT_NE(screen, nullptr);
+    QApplication::processEvents();
+    EXPECT_GT(screen->cds_LinhaProducao.record_count(), 0);  // its lists were read when shown
+    host::LibExit();
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_EQ(host::Global_Library, nullptr);
+    EXPECT_EQ(host::workspace(), nullptr);
 }
 
 TEST_F(Launch, AFailingClockQueryFailsTheLaunch) {
