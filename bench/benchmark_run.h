@@ -33,12 +33,17 @@ inline reports::shipping_quarters::ShippingMapFilter benchmark_filter() {
 // legend, and a run on them with its lists loaded, as the screen runs the map.
 struct BenchmarkSession {
     explicit BenchmarkSession(const std::string& plant) {
-        unsetenv("SHIPMAP_ROLE_PASSWORD");
-        unsetenv("SHIPMAP_CONFIG");
         plantdb::register_plant_driver();
         session::connect_main(connection, {plant, "DEMO", "demo", "1"});
         run.load_lists();
     }
+    // Before the context reads the configuration: the sample's defaults.
+    static bool sample_environment() {
+        unsetenv("SHIPMAP_ROLE_PASSWORD");
+        unsetenv("SHIPMAP_CONFIG");
+        return true;
+    }
+    bool environment = sample_environment();
     session::Context context;
     db::Connection& connection = context.connection();
     reports::shipping_quarters::ShippingMapRun run{connection, &context.second_connection()};

@@ -25,18 +25,14 @@ namespace {
 
 namespace sq = reports::shipping_quarters;
 
-// The run's session: the format settings every report prints with, and the main connection
-// open on the plant; released at the end of the run.
-struct Session {
-    Session(const ReportOptions& o, const std::string& pass) {
-        plantdb::register_plant_driver();
-        db::odbc::register_odbc_driver(session::kProductionDriverId);
-        db::Connection& c = context.connection();
-        session::connect_main(c, {o.target(), o.user, pass, o.company});
-        if (!o.company.empty()) require_company(c, o.company);
-    }
-    session::Context context;
-};
+// Opens the session's main connection on the plant.
+void connect(session::Context& context, const ReportOptions& o, const std::string& pass) {
+    plantdb::register_plant_driver();
+    db::odbc::register_odbc_driver(session::kProductionDriverId);
+    db::Connection& c = context.connection();
+    session::connect_main(c, {o.target(), o.user, pass, o.company});
+    if (!o.company.empty()) require_company(c, o.company);
+}
 
 }  // namespace
 
@@ -62,7 +58,10 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
     int status = 1;
     try {
         reportengine::require_report_fonts();
-        Session session(o, password());
+        // The run's session: the format settings every report prints with (a configuration
+        // that gets them wrong is told before the password is asked), then the connection.
+        session::Context context;
+        connect(context, o, password());
         // A report written to our own standard output must not get the summary line in its bytes.
         const bool out_is_stdout =
             !o.request.out.isEmpty() &&
@@ -77,7 +76,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
                     << (pages == 1 ? " página gravada" : " páginas gravadas") << std::flush;
                 shown = true;
             };
-        const sq::BatchOutcome outcome = sq::run_shipping_map(session.context, o.request);
+        const sq::BatchOutcome outcome = sq::run_shipping_map(context, o.request);
         if (shown) err << "\n";
         if (outcome.refusal) {
             // The screen's message, exactly as the screen words it.

@@ -10,11 +10,15 @@
 namespace shipmap::core {
 
 namespace {
-FormatSettings g_defaults;
+// Function-local, so they exist before a library's load formats anything.
+FormatSettings& defaults() {
+    static FormatSettings settings;
+    return settings;
+}
 FormatSettings* g_settings = nullptr;
 }  // namespace
 
-FormatSettings& format_settings() { return g_settings ? *g_settings : g_defaults; }
+FormatSettings& format_settings() { return g_settings ? *g_settings : defaults(); }
 
 FormatSettings* use_format_settings(FormatSettings* settings) {
     FormatSettings* earlier = g_settings;

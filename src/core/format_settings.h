@@ -2,10 +2,10 @@
 // The process-wide format settings every module formats numbers and dates with: decimal and
 // thousands separators, the short date pattern and the date and time separators.
 //
-// The library and the command line set them when they start (load_report_format_settings()):
-// the plant's number format from the deployment configuration (Brazilian by default), never the
-// workstation's locale, and the short date pattern "dd/mm/yyyy". Read and change them on the
-// user-interface thread only.
+// A session context (session::Context, made by the library's load and by the command line) puts
+// its own in place while it lives, set by load_report_format_settings(): the plant's number format
+// from the deployment configuration (Brazilian by default), never the workstation's locale, and
+// the short date pattern "dd/mm/yyyy". Read and change them on the user-interface thread only.
 
 #include <string>
 

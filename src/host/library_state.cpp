@@ -28,30 +28,41 @@ namespace shipmap::host {
 
 namespace {
 
-// The library's session while it is loaded. The search dialogs belong to the application object
-// (which may release them first when a host unloads the library without LibExit).
-std::unique_ptr<session::Context> g_context;
-std::unique_ptr<search::Workspace> g_workspace;
-
-session::Context& loaded_context() {
-    if (!g_context)
-        throw std::runtime_error(
-            "A biblioteca não está inicializada: a carga falhou ou LibExit já foi chamado.");
-    return *g_context;
+// The library's session while it is loaded: plain pointers, released only by LibExit and by an
+// unload (never by the process's exit, when Qt's share is gone). The search dialogs belong to
+// the application object, which releases them after the screens made later.
+session::Context* g_context = nullptr;
+search::Workspace* g_workspace = nullptr;
+// Why the last load failed (empty when it did not): later entry points say so. Function-local,
+// so it exists before the load runs.
+std::string& load_error() {
+    static std::string text;
+    return text;
 }
 
-session::TGlobal_Library& global_library() { return loaded_context().library(); }
+search::Workspace& loaded_workspace() {
+    if (!g_workspace)
+        throw std::runtime_error(
+            load_error().empty()
+                ? std::string("A biblioteca não está inicializada (LibExit já foi chamado).")
+                : "A biblioteca não está inicializada, pois a carga falhou: " + load_error());
+    return *g_workspace;
+}
 
-// Forgets the session without releasing it (the process is ending, or it was released already).
-void forget_session() {
-    (void)g_workspace.release();
-    (void)g_context.release();
+session::TGlobal_Library& global_library() { return loaded_workspace().session.library(); }
+
+// Releases the session; the screens that used it must be gone.
+void release_session() {
+    delete g_workspace;
+    g_workspace = nullptr;
+    delete g_context;
+    g_context = nullptr;
 }
 
 }  // namespace
 
-search::Workspace* workspace() { return g_workspace.get(); }
-session::Context* context() { return g_context.get(); }
+search::Workspace* workspace() { return g_workspace; }
+session::Context* context() { return g_context; }
 
 namespace detail {
 session::TGlobal_Library* global_library() { return g_context ? &g_context->library() : nullptr; }
@@ -76,18 +87,19 @@ void InicializaBiblioteca() {
     plantdb::register_plant_driver();
     db::odbc::register_odbc_driver(session::kProductionDriverId);
     // The connections, and the format settings every report prints with.
-    g_context = std::make_unique<session::Context>();
-    ui::set_error_log([](const QString& text) {
-        if (g_context) g_context->library().Notify("Erro: " + text.toStdString());
-    });
+    auto context = std::make_unique<session::Context>();
     // The search dialogs are windows: they need the Qt application, and the session's main
     // connection, which their queries use.
     ui::Application::ensure_gui();
-    auto* search =
-        new search::TF_PesquisaGlobal7(g_context->connection(), ui::Application::owner());
+    auto* search = new search::TF_PesquisaGlobal7(context->connection(), ui::Application::owner());
     auto* multiple_search =
-        new search::TF_PesquisaGlobal7Report(g_context->connection(), ui::Application::owner());
-    g_workspace.reset(new search::Workspace{*g_context, *search, *multiple_search, {}});
+        new search::TF_PesquisaGlobal7Report(context->connection(), ui::Application::owner());
+    // The library is loaded once all of it is made.
+    g_workspace = new search::Workspace{*context, *search, *multiple_search, {}};
+    g_context = context.release();
+    ui::set_error_log([](const QString& text) {
+        if (g_context) g_context->library().Notify("Erro: " + text.toStdString());
+    });
 }
 
 namespace {
@@ -118,24 +130,26 @@ bool process_exiting() { return g_process_exit && *g_process_exit != 0; }
 }  // namespace
 
 void library_load() {
+    load_error().clear();
     watch_for_process_exit();
-    initialise_modules();
-    InicializaBiblioteca();
+    try {
+        initialise_modules();
+        InicializaBiblioteca();
+    } catch (const std::exception& e) {
+        load_error() = e.what();
+        throw;
+    }
 }
 
 void library_unload() {
     finalise_modules();
-    if (process_exiting()) {
-        // Qt's share of the process is gone: nothing may be released now.
-        forget_session();
-        return;
-    }
+    // Qt's share of the process is gone at its exit: nothing may be released then.
+    if (process_exiting()) return;
     // The screens the application object still owns go first (they use the session), the
-    // dialogs with them.
+    // dialogs after them.
     ui::Application::destroy();
     ui::set_error_log(nullptr);
-    g_workspace.reset();
-    g_context.reset();
+    release_session();
 }
 
 void DBSyncXE(const char* settings_text) {
@@ -163,23 +177,18 @@ void DBSyncXE(const char* settings_text) {
 void SetEmpresa(double codigo_empresa) { global_library().SetEmpresa(codigo_empresa); }
 
 void LibExit() {
-    if (g_workspace) {
-        delete &g_workspace->search;
-        delete &g_workspace->multiple_search;
-    }
     ui::set_error_log(nullptr);
     toolkit_deferred_finalisation();
     // Only unloading may follow. A host that ends without unloading the library explicitly has it
     // unloaded at process exit, after Qt's platform plugin is gone, where deleting a Qt
-    // application crashes: so the application object goes now, with any screen it still owns;
-    // then the session those screens worked in.
+    // application crashes: so the application object goes now, with any screen it still owns
+    // (newest first: the screens, then the search dialogs); then the session they worked in.
     ui::Application::destroy();
-    g_workspace.reset();
-    g_context.reset();
+    release_session();
 }
 
 void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
-    loaded_context();
+    search::Workspace& workspace = loaded_workspace();
     // The report's fonts first: a screen whose print would come out in another family is no use.
     try {
         reportengine::require_report_fonts();
@@ -191,7 +200,7 @@ void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
         throw std::runtime_error(
             "Nenhum display gráfico disponível (DISPLAY ou QT_QPA_PLATFORM): a tela do relatório "
             "não pode ser aberta.");
-    reports::shipping_quarters::Ex_F_RMapeamentoExpedicaoRazodi(*g_workspace, modal);
+    reports::shipping_quarters::Ex_F_RMapeamentoExpedicaoRazodi(workspace, modal);
 }
 
 }  // namespace shipmap::host

@@ -706,15 +706,17 @@ struct Paginator::Impl {
         if (!cb.band->visible) return Result::Placed;
         SubReport* sub = child_body < 0 ? visible_sub(cb) : nullptr;
         const double h = sub ? sub->frame.top : band_height(cb, c);
-        // A band with nothing to print (no height, no items) never needs a page of its own: after
-        // a band taller than a page, the page stands below its body, and an empty summary would
-        // otherwise add a blank page at the end.
+        // A band with nothing to print (no height, no items) takes no room: it never needs a page
+        // of its own (after a band taller than a page, the page stands below its body, and an
+        // empty summary would add a blank page at the end), and a page that holds only such
+        // bands still counts as empty (a band taller than a page goes there rather than on a
+        // further page).
         const bool empty = h <= 0 && cb.entries.empty();
         if (!empty && !c.pages.fits(h)) return Result::NeedPage;
         if (accumulate_main) accumulate(c, main_total_slots);
         if (child_body >= 0)
             accumulate(c, children[static_cast<std::size_t>(child_body)].total_slots);
-        emit_band(cb, c, x, c.pages.place(h), h);
+        emit_band(cb, c, x, empty ? c.pages.y() : c.pages.place(h), h);
         if (sub) {
             for (std::size_t i = 0; i < children.size(); ++i)
                 if (children[i].sub == sub) c.child = static_cast<int>(i);

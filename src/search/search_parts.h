@@ -228,10 +228,9 @@ CaseRadios build_case_radios(QWidget* parent, QBoxLayout* into);
 // Keeps `table`'s current record on `grid`'s current row (while the table is open).
 void follow_grid_row(QTableView* grid, db::MemTable& table);
 
-// The start both dialogs' constructors share: checks that the session module is loaded (throws
-// std::runtime_error otherwise), names the window, titles it "Pesquisa ", sizes it, gives it the
-// 8-point "MS Sans Serif" font, has it deleted with `owner` (see own_by), and returns its
-// top-to-bottom layout without margins.
+// The start both dialogs' constructors share: names the window, titles it "Pesquisa ", sizes it,
+// gives it the 8-point "MS Sans Serif" font, has it deleted with `owner` (see own_by), and returns
+// its top-to-bottom layout without margins.
 QVBoxLayout* begin_search_dialog(QWidget* dialog, const char* name, int width, int height,
                                  QObject* owner);
 

@@ -3,7 +3,8 @@
 // format settings, clocks), the two search dialogs, and the preview window on show.
 //
 // The library makes one at load, after the session context and the dialogs, and hands it to
-// every screen it opens; it outlives them. User-interface thread only.
+// every screen it opens; LibExit releases the screens, then the dialogs, then the workspace and
+// its session. User-interface thread only.
 
 #include <QPointer>
 

@@ -3,10 +3,10 @@
 // connections, the format settings every figure and date is written with, and the two clocks.
 //
 // Exactly one exists while the library is loaded (made by its load, released by LibExit) and
-// one for each command that reaches the plant. It is handed by reference to what needs it: the
-// report screens, the search dialogs, the batch run. The formatting deep in the report engine and
-// in the edit boxes reads the settings through core::format_settings(), which gives the living
-// context's. User-interface thread only.
+// one for each command that reaches the plant. Contexts nest: the last made goes first. It is
+// handed by reference to what needs it: the report screens, the search dialogs, the batch run. The
+// formatting deep in the report engine and in the edit boxes reads the settings through
+// core::format_settings(), which gives the living context's. User-interface thread only.
 
 #include <functional>
 #include <memory>

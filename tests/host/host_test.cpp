@@ -108,6 +108,8 @@ TEST_F(Library, LoadBuildsTheGlobalsWithTheConnectionClosed) {
     EXPECT_TRUE(host::Global_Library->DBXConnection.auto_reconnect());
     EXPECT_EQ(host::Global_Library->DBXConnection.driver_id(), "Ora");
     ASSERT_NE(json_mapping::MapeamentoLoteAbate, nullptr);  // the module initialisation ran first
+    // The session's format settings: Brazilian figures unless the configuration says otherwise.
+    EXPECT_EQ(core::float_to_text(2.5), "2,5");
     EXPECT_EQ(core::format_settings().short_date_format, "dd/mm/yyyy");
     // The library made the Qt application: Qt's own texts (a text box's menu) are Portuguese.
     EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QString::fromUtf8("&Desfazer"));
@@ -251,6 +253,36 @@ TEST_F(Library, LibExitReleasesTheGlobalsAndLaterCallsFailCleanly) {
     LibExit();
     EXPECT_EQ(host::Global_Library, nullptr);
     EXPECT_THROW(SetEmpresa(1), std::exception);
+}
+
+// A load that fails (here the configuration's number format) leaves no half-made library: the
+// entry points refuse, naming the load's cause, and never reach a session that is not there.
+TEST_F(Library, AFailedLoadLeavesNothingAndTheEntryPointsSayWhy) {
+    library_unload();
+    const std::string config = plant->path() + ".conf";
+    std::ofstream(config) << "number_format = 1 234,5\n";
+    setenv("SHIPMAP_CONFIG", config.c_str(), 1);
+    EXPECT_THROW(library_load(), std::runtime_error);
+    unsetenv("SHIPMAP_CONFIG");
+    EXPECT_EQ(host::Global_Library, nullptr);
+    EXPECT_EQ(host::F_PesquisaGlobal7, nullptr);
+    const auto refusal = [](auto&& entry) {
+        try {
+            entry();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    for (const std::string& text :
+         {refusal([] { DBSyncXE(settings(kUserPassword).c_str()); }),
+          refusal([] { SetEmpresa(1); }), refusal([] { Ex_F_RMapeamentoExpedicaoRazodi(true); })}) {
+        EXPECT_NE(text.find("a carga falhou"), std::string::npos) << text;
+        EXPECT_NE(text.find("number_format"), std::string::npos) << text;
+    }
+    std::filesystem::remove(config);
+    library_unload();
+    library_load();  // for TearDown
 }
 
 // Whole lives of the library in one process, a report written in each: every one succeeds, and

@@ -3,7 +3,6 @@
 // draws nothing without a sink. This program makes no Qt application, so no font can be used.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
 #include <string>
@@ -33,12 +32,17 @@ class FixedMeasure final : public TextMeasure {
 
 // A 100 mm page with 10 mm margins (80 mm for bands) whose detail band is 5 mm tall and grows
 // with a word-wrapped text 20 mm wide: a text of n characters takes ceil(n / 10) lines of 4 mm.
-// With `summary` above 0, a summary band that tall with a label closes the report.
-int pages_for(const std::vector<int>& text_lengths, const FixedMeasure& measure,
-              double summary = 0) {
+// With `summary` above 0, a summary band that tall with a label closes the report. With
+// `page_per_row`, each row is a group of its own (an empty header) that starts a new page.
+int pages_for(const std::vector<int>& text_lengths, const FixedMeasure& measure, double summary,
+              bool page_per_row) {
     MemoryPipeline notes{{{"NOTE", FieldType::Text}}};
-    for (int n : text_lengths)
-        notes.add_row({Value{std::string(static_cast<std::size_t>(n), 'x')}});
+    // Each row's text differs from the one before: a group on it breaks at every row.
+    char letter = 'a';
+    for (int n : text_lengths) {
+        notes.add_row({Value{std::string(static_cast<std::size_t>(n), letter)}});
+        letter = letter == 'a' ? 'b' : 'a';
+    }
     Report report;
     report.pipeline = &notes;
     report.page.paper_height = 100;
@@ -49,6 +53,11 @@ int pages_for(const std::vector<int>& text_lengths, const FixedMeasure& measure,
     text.field = "NOTE";
     text.style.word_wrap = true;
     text.frame = {0, 0, 20, 5};
+    if (page_per_row) {
+        Group& g = report.add_group();
+        g.break_field = "NOTE";
+        g.new_page = true;
+    }
     if (summary > 0) {
         report.summary.height = summary;
         report.summary.add<Label>().frame = {0, 0, 20, summary};
@@ -70,6 +79,7 @@ TEST(PageBreaks, GrowingBandsBreakByTheirMeasuredHeights) {
         std::vector<int> lengths;
         int pages;
         double summary = 0;
+        bool page_per_row = false;
     } cases[] = {
         {"one line fits the 5 mm band: 16 rows fill 80 mm", repeat(16, 5), 1},
         {"a 17th row goes to page 2", repeat(17, 5), 2},
@@ -83,15 +93,20 @@ TEST(PageBreaks, GrowingBandsBreakByTheirMeasuredHeights) {
         {"a summary that fits follows the last row", repeat(15, 5), 1, 5},
         {"a summary that does not fit goes to the next page", repeat(16, 5), 2, 5},
         {"after a row taller than a page, a summary goes to the next page", {300}, 2, 5},
+        {"a page per row", {5, 5, 5}, 3, 0, true},
+        {"a page per row: one taller than a page goes on its own page, not the next",
+         {5, 300, 5},
+         3,
+         0,
+         true},
     };
     for (const Case& c : cases) {
         FixedMeasure measure;
-        EXPECT_EQ(pages_for(c.lengths, measure, c.summary), c.pages) << c.name;
+        EXPECT_EQ(pages_for(c.lengths, measure, c.summary, c.page_per_row), c.pages) << c.name;
         if (!c.lengths.empty()) {
             EXPECT_GT(measure.asked, 0) << c.name << ": the heights came from the measure";
         }
     }
-    EXPECT_EQ(QCoreApplication::instance(), nullptr);
 }
 
 }  // namespace

@@ -123,20 +123,35 @@ TEST_F(Launch, ModelessReadsTheServerClockAndEachLaunchIsANewScreen) {
     EXPECT_EQ(visible, 2);
 }
 
-// A modeless screen still open at LibExit goes before the session it reads from.
-TEST_F(Launch, LibExitReleasesOpenScreensBeforeTheirSession) {
-    host::context()->clocks.workstation = [] { return at(23, 0); };
-    Ex_F_RMapeamentoExpedicaoRazodi(*host::workspace(), false);
-    QPointer<TF_RMapeamentoExpedicaoRazodi> screen;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* s = dynamic_cast<TF_RMapeamentoExpedicaoRazodi*>(w)) screen = s;
-    ASSERT_NE(screen, nullptr);
-    QApplication::processEvents();
-    EXPECT_GT(screen->cds_LinhaProducao.record_count(), 0);  // its lists were read when shown
-    host::LibExit();
-    EXPECT_EQ(screen, nullptr);
-    EXPECT_EQ(host::Global_Library, nullptr);
-    EXPECT_EQ(host::workspace(), nullptr);
+// A modeless screen still open at LibExit, or at an unload without it, goes while the session it
+// reads from still exists.
+TEST_F(Launch, ReleasingTheLibraryReleasesOpenScreensBeforeTheirSession) {
+    for (const bool lib_exit : {true, false}) {
+        host::context()->clocks.workstation = [] { return at(23, 0); };
+        Ex_F_RMapeamentoExpedicaoRazodi(*host::workspace(), false);
+        QPointer<TF_RMapeamentoExpedicaoRazodi> screen;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = dynamic_cast<TF_RMapeamentoExpedicaoRazodi*>(w)) screen = s;
+        ASSERT_NE(screen, nullptr);
+        QApplication::processEvents();
+        EXPECT_GT(screen->cds_LinhaProducao.record_count(), 0);  // its lists were read when shown
+        bool session_when_released = false;
+        QObject::connect(screen, &QObject::destroyed,
+                         [&] { session_when_released = host::Global_Library != nullptr; });
+        if (lib_exit)
+            host::LibExit();
+        else
+            host::library_unload();
+        EXPECT_EQ(screen, nullptr) << lib_exit;
+        EXPECT_TRUE(session_when_released) << lib_exit;
+        EXPECT_EQ(host::Global_Library, nullptr) << lib_exit;
+        EXPECT_EQ(host::workspace(), nullptr) << lib_exit;
+        // Loaded and connected again, for the next row and TearDown.
+        host::library_load();
+        const std::string settings =
+            "SERVER NAME=" + plant->path() + "\nUSER NAME=DEMO\nPASSWORD=" + kUserPassword;
+        host::DBSyncXE(settings.c_str());
+    }
 }
 
 TEST_F(Launch, AFailingClockQueryFailsTheLaunch) {
