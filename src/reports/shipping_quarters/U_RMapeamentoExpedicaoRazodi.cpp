@@ -18,7 +18,6 @@
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/U_Global_Library.h"
-#include "session/db_helpers.h"
 #include "ui/messages.h"
 
 namespace shipmap::reports::shipping_quarters {
