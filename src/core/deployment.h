@@ -6,14 +6,22 @@
 
 namespace shipmap::core {
 
+inline constexpr std::string_view kDefaultConfigFile = "/etc/shipmap/shipmap.conf";
+
 // The password of the database's application role (TELVA_USER):
 //   1. the environment variable SHIPMAP_ROLE_PASSWORD, when set and not empty;
 //   2. else the line "role_password=VALUE" of the file named by SHIPMAP_CONFIG, or of
 //      /etc/shipmap/shipmap.conf when SHIPMAP_CONFIG is not set;
 //   3. else, for a sample plant only, kDemoRolePassword, the role password of sample plants made
 //      without the variable.
-// A file named by SHIPMAP_CONFIG that cannot be read is an error (std::runtime_error naming the
-// file and why); the default file may be missing.
+//
+// The configuration file (SHIPMAP_CONFIG, else kDefaultConfigFile) holds "key=value" lines,
+// blank lines and "#" comments; the keys are role_password and number_format. Each of these is
+// std::runtime_error naming the file (and the line): a file that exists and cannot be read, one
+// that is not a regular file or is larger than 64 KiB, a line that is not key=value, an unknown
+// or a repeated key, and role_password in a file that others than its owner and group can read.
+// Only the default file may be missing (no settings); a file SHIPMAP_CONFIG names must exist.
+//
 // In both sources the blanks around the value are not part of the password (a value of blanks
 // only counts as not set).
 // Never log or show the value.

@@ -16,7 +16,26 @@ namespace {
 struct Destinations {
     cups_dest_t* list = nullptr;
     int count = 0;
-    Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list); }
+    std::string unreachable;  // the cause, when the service did not answer
+    // An empty list from a service that did not answer is that, not "no printer": the cause
+    // is kept.
+    Destinations() {
+        count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list);
+        if (count == 0 && cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+            const char* text = cupsLastErrorString();
+            unreachable = text && *text ? text : "sem resposta";
+            while (unreachable.ends_with('.')) unreachable.pop_back();
+        }
+    }
+    // Throws when there is no destination, saying whether the service did not answer.
+    void require_one() const {
+        if (count > 0) return;
+        if (!unreachable.empty())
+            throw std::runtime_error(
+                "Não foi possível imprimir: o serviço de impressão não respondeu: " + unreachable +
+                ".");
+        throw std::runtime_error(no_printer_message());
+    }
     ~Destinations() { cupsFreeDests(count, list); }
     Destinations(const Destinations&) = delete;
     Destinations& operator=(const Destinations&) = delete;
@@ -57,6 +76,8 @@ std::string no_printer_message() {
            "de novo.";
 }
 
+void require_a_printer() { Destinations().require_one(); }
+
 PrintJob print_job_of(const PageSetup& setup) {
     PrintJob job;
     job.title = setup.document_name;
@@ -77,7 +98,7 @@ QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const
                                  pdf.errorString().toStdString());
 
     const Destinations destinations;
-    if (destinations.count == 0) throw std::runtime_error(no_printer_message());
+    destinations.require_one();
     const QByteArray wanted = printer.toUtf8();
     const cups_dest_t* dest = cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr,
                                           destinations.count, destinations.list);

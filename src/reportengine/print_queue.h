@@ -42,5 +42,8 @@ QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const
 
 // What the operator reads when the system has no printer configured.
 std::string no_printer_message();
+// Throws std::runtime_error when the print service knows no printer (no_printer_message()) or
+// does not answer ("Não foi possível imprimir: o serviço de impressão não respondeu: <cause>.").
+void require_a_printer();
 
 }  // namespace shipmap::reportengine

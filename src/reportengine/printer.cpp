@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintEngine>
-#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <limits>
@@ -93,10 +92,7 @@ int print_report(Report& report, QPrinter& printer, const PrintProgress& progres
     }
     // A printer gets the same PDF, written first and sent whole: a cancelled run sends nothing,
     // and the printed pages are those of the PDF route.
-    if (printer.printerName().isEmpty()) {
-        if (QPrinterInfo::availablePrinters().isEmpty())
-            throw std::runtime_error(no_printer_message());
-    }
+    if (printer.printerName().isEmpty()) require_a_printer();
     QTemporaryDir spool;
     if (!spool.isValid())
         throw std::runtime_error("não foi possível criar uma pasta temporária para a impressão: " +

@@ -1,11 +1,7 @@
 #include "session/U_Global_Library.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "core/datetime.h"
@@ -13,6 +9,7 @@
 #include "core/text.h"
 #include "db/query.h"
 #include "session/connection_setup.h"
+#include "session/daily_log.h"
 
 namespace shipmap::session {
 
@@ -60,79 +57,73 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa) {
     SQLconectionThreads.close();
 }
 
-std::string log_folder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
-    return (dir / "LogPDV").string() + "/";
-}
-
-std::string fallback_log_folder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    const std::filesystem::path base = state && *state ? std::filesystem::path(state)
-                                       : home && *home
-                                           ? std::filesystem::path(home) / ".local" / "state"
-                                           : std::filesystem::temp_directory_path();
-    return (base / "shipmap" / "LogPDV").string() + "/";
-}
-
 namespace {
 
-// Whether `folder` exists, or could be made, and takes new files.
-bool usable_folder(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return !ec && std::filesystem::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) == 0;
+std::string log_day() {
+    const core::CivilDateTime c = core::to_civil(core::now_local());
+    char day[16];
+    std::snprintf(day, sizeof day, "%02d%02d%02d", c.year % 100, c.month, c.day);
+    return day;
+}
+
+std::string log_stamp() {
+    const core::CivilDateTime c = core::to_civil(core::now_local());
+    const core::FormatSettings& f = core::format_settings();
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%02d%c%02d%c%04d %02d%c%02d%c%02d", c.day, f.date_separator,
+                  c.month, f.date_separator, c.year, c.hour, f.time_separator, c.minute,
+                  f.time_separator, c.second);
+    return stamp;
+}
+
+// The daily file's name: `name` (a name, never a path) or "Notificacoes_", then yymmdd.txt.
+std::string log_file_name(const std::string& name) {
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
+        name == "." || name == "..")
+        throw std::runtime_error("nome de log inválido: \"" +
+                                 core::for_message(core::escape_for_log(name)) + "\"");
+    return (name.empty() ? std::string("Notificacoes_") : name) + log_day() + ".txt";
+}
+
+std::string no_log_folder() {
+    return "não há pasta para o log (defina XDG_STATE_HOME ou HOME, ou SHIPMAP_LOG_DIR)";
 }
 
 }  // namespace
 
 void TGlobal_Library::Notify(const std::string& msg) noexcept {
     try {
-        SaveLog(msg, "");
+        // Always stamped: the markers of SaveLog are for a caller's own lines, and data inside
+        // a notification (a user named "FIM") must not change how its line is written.
+        const std::string line = log_stamp() + " - " + core::escape_for_log(msg);
+        send_to_syslog(line);
+        const std::string folder = log_folder();
+        if (folder.empty()) {
+            warn_log_unwritable(no_log_folder());
+            return;
+        }
+        append_to_log(folder, log_file_name(""), line + "\n");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "shipmap: %s\nshipmap: %s\n", e.what(), msg.c_str());
+        warn_log_unwritable(e.what());
+    } catch (...) {
+        warn_log_unwritable("erro desconhecido");
     }
 }
 
 void TGlobal_Library::SaveLog(const std::string& msg, const std::string& Nome) {
-    std::string folder = log_folder();
-    if (!usable_folder(folder)) {
-        const std::string beside = folder;
-        folder = fallback_log_folder();
-        if (!usable_folder(folder))
-            throw std::runtime_error("não foi possível gravar o log: nem " + beside + " nem " +
-                                     folder + " podem ser criadas ou gravadas");
-    }
-
-    const core::DateTime now = core::now_local();
-    const core::CivilDateTime c = core::to_civil(now);
-    char day[16];
-    std::snprintf(day, sizeof day, "%02d%02d%02d", c.year % 100, c.month, c.day);
-    const std::string file =
-        folder + (Nome.empty() ? std::string("Notificacoes_") : Nome) + day + ".txt";
-
+    const std::string folder = log_folder();
+    if (folder.empty()) throw std::runtime_error(no_log_folder());
+    const std::string file = log_file_name(Nome);
+    // One line whatever the message holds: a line break or a control character is escaped.
+    const std::string line = core::escape_for_log(msg);
     std::string text;
-    if (msg.find("INICIO") != std::string::npos) {
-        text = msg + "\r\n";
-    } else if (msg.find("FIM") != std::string::npos) {
-        text = msg + "\r\n\r\n";
-    } else {
-        const core::FormatSettings& fs_ = core::format_settings();
-        char stamp[64];
-        std::snprintf(stamp, sizeof stamp, "%02d%c%02d%c%04d %02d%c%02d%c%02d", c.day,
-                      fs_.date_separator, c.month, fs_.date_separator, c.year, c.hour,
-                      fs_.time_separator, c.minute, fs_.time_separator, c.second);
-        text = std::string(stamp) + " - " + msg + "\r\n";
-    }
-
-    const bool exists = std::ifstream(file).good();
-    std::ofstream out(file, std::ios::binary | (exists ? std::ios::app : std::ios::trunc));
-    if (!out) throw std::runtime_error("cannot open the log file " + file);
-    out << core::utf8_to_locale(text);
-    out.close();
-    if (!out) throw std::runtime_error("cannot write the log file " + file);
+    if (msg.find("INICIO") != std::string::npos)
+        text = line + "\n";
+    else if (msg.find("FIM") != std::string::npos)
+        text = line + "\n\n";
+    else
+        text = log_stamp() + " - " + line + "\n";
+    append_to_log(folder, file, text);
 }
 
 }  // namespace shipmap::session

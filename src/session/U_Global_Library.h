@@ -51,27 +51,22 @@ class TGlobal_Library : public QObject {
     // Forgets the company SetEmpresa selected: new connection settings start again from their
     // "DEFAULT COMPANY".
     void ForgetSelectedCompany() { selected_company_.reset(); }
-    // Appends to the daily log LogPDV/<Nome or "Notificacoes_">yymmdd.txt beside the host's
-    // executable, in the workstation's 8-bit encoding with CR LF line ends:
+    // Appends to the daily log <Nome or "Notificacoes_">yymmdd.txt in log_folder()
+    // (session/daily_log.h: /var/log/shipmap/ for root, $XDG_STATE_HOME/shipmap/ for a user),
+    // UTF-8 whatever the locale, lines ending in LF, the message escaped into one line:
     //   msg containing "INICIO" -> msg;  else containing "FIM" -> msg and an empty line;
-    //   else "dd/mm/yyyy hh:mm:ss - msg" (the locale's date and time separators).
-    // When that folder cannot be made or written, the log goes to fallback_log_folder(); when
-    // neither can, or a file cannot be opened or written, std::runtime_error: a log is never
-    // dropped silently.
+    //   else "dd/mm/yyyy hh:mm:ss - msg".
+    // `Nome` is a name, never a path. When there is no log folder, or the folder or file cannot
+    // be made or written, std::runtime_error naming it: a line is never dropped silently.
     void SaveLog(const std::string& msg, const std::string& Nome);
-    // What an administrator reads afterwards (connections, report runs, errors), as a line of the
-    // daily notifications log. A line that cannot be written goes to standard error instead,
-    // with the reason: it never stops the work it reports on.
+    // What an administrator reads afterwards (connections, report runs, errors): one stamped
+    // line of the daily notifications log (never a marker line, whatever `msg` holds), also sent
+    // to the system log. A log that cannot be written is said once on standard error; it never
+    // stops the work it reports on.
     void Notify(const std::string& msg) noexcept;
 
   private:
     std::optional<double> selected_company_;
 };
-
-// The folder SaveLog writes into: the host executable's folder followed by "LogPDV/".
-std::string log_folder();
-// Where SaveLog writes when log_folder() cannot be written: $XDG_STATE_HOME/shipmap/LogPDV/ (by
-// default ~/.local/state/shipmap/LogPDV/).
-std::string fallback_log_folder();
 
 }  // namespace shipmap::session

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The command line on a sample plant through the SQLite ODBC driver (--server), against the same
 # plant read as a file (--db); and the plant extension in the sqlite3 shell.
-# Usage: odbc_cli_test.sh PATH/TO/shipmap PATH/TO/shipmap_plant.so SANITIZED(0|1)
+# Usage: odbc_cli_test.sh PATH/TO/shipmap PATH/TO/shipmap_plant.so SANITIZED(0|1) PATH/TO/planted.so
 # The ODBC drivers come from the configuration the build writes (ODBCSYSINI, ODBCINI).
 set -uo pipefail
-SHIPMAP=$1 EXTENSION=$2 SANITIZED=$3
+SHIPMAP=$1 EXTENSION=$2 SANITIZED=$3 PLANTED=$4
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export SHIPMAP_ROLE_PASSWORD=ODBCCLIROLE SHIPMAP_PASSWORD=odbc-cli-pw
@@ -44,6 +44,33 @@ expect_failure "--db and --server" 2 "não os dois" --db "$WORK/plant.db" --serv
 
 "$SHIPMAP" report "${ODBC[@]}" "${RUN[@]}" --out "$WORK/plant.db" > /dev/null 2> "$WORK/err.txt"
 check "the plant behind a connection string is no place for the report" test $? -eq 2
+
+# Started by name through PATH, as an administrator runs it, from any folder: the extension is
+# found from where the program is, never from the working folder. A shipmap_plant.so planted in
+# the working folder is never loaded (its constructor would leave a marker), and a data source
+# name works from /tmp and from HOME (cron starts there).
+mkdir -p "$WORK/bin" "$WORK/planted" "$WORK/home"
+ln -s "$SHIPMAP" "$WORK/bin/shipmap"
+cp "$PLANTED" "$WORK/planted/shipmap_plant.so"
+mkdir -p "$WORK/planted/shipmap"
+cp "$PLANTED" "$WORK/planted/shipmap/shipmap_plant.so"
+printf '[PLANT]\nDriver=SQLite3\nDatabase=%s\n' "$WORK/plant.db" > "$WORK/odbc.ini"
+by_name() {  # FOLDER SERVER
+  (cd "$1" && echo "$q" | env -u SHIPMAP_PLANT_EXTENSION PATH="$WORK/bin:$PATH" \
+     PLANTED_MARKER="$WORK/planted-ran" ODBCINI="$WORK/odbc.ini" HOME="$WORK/home" \
+     shipmap sql --server "$2" --user DEMO --company 1)
+}
+expected=$(echo "$q" | "$SHIPMAP" sql "${DB[@]}")
+for folder in "$WORK/planted" /tmp "$WORK/home"; do
+  for server in "Driver=SQLite3;Database=$WORK/plant.db" PLANT; do
+    out=$(by_name "$folder" "$server" 2> "$WORK/err.txt")
+    check "started by name in $folder on $server: the plant answers" [ "$out" = "$expected" ]
+  done
+done
+check "the extension planted in the working folder was never loaded" test ! -e "$WORK/planted-ran"
+check "an extension given by a relative path is not taken" \
+  bash -c "cd '$WORK/planted' && echo '$q' | SHIPMAP_PLANT_EXTENSION=shipmap_plant.so \
+    PLANTED_MARKER='$WORK/planted-ran' '$SHIPMAP' sql ${ODBC[*]@Q} > /dev/null 2>&1; test ! -e '$WORK/planted-ran'"
 
 # The plant extension in the sqlite3 shell: the plant's logon and role checks, then its tables.
 if command -v sqlite3 > /dev/null; then

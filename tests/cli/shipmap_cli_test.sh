@@ -46,10 +46,21 @@ check "explain shows the quoted table" bash -c "printf '%s' \"\$1\" | grep -q '\
 
 # report: the shipping map without a window (the sample's days end on 01/12/2026).
 R=("$SHIPMAP" report --db "$WORK/a.db" --user DEMO --company 1 --line 1)
-"${R[@]}" --from 30/11/2026 --to 01/12/2026 --out "$WORK/map.pdf" > "$WORK/out.txt" 2> "$WORK/err.txt"
+export SHIPMAP_LOG_DIR="$WORK/log"
+LANG=C LC_ALL=C "${R[@]}" --from 30/11/2026 --to 01/12/2026 --out "$WORK/map.pdf" > "$WORK/out.txt" 2> "$WORK/err.txt"
 check "report writes a PDF" test $? -eq 0
 check "report says what it wrote" grep -q "^gravado $WORK/map.pdf: [1-9][0-9]* linhas, [1-9][0-9]* páginas\$" "$WORK/out.txt"
 check "report keeps standard error quiet" test ! -s "$WORK/err.txt"
+# Each run leaves its line in the daily log, as the screen's runs do: UTF-8 whatever the locale,
+# LF line ends.
+log=$(ls "$WORK"/log/Notificacoes_*.txt 2>/dev/null | head -1)
+check "report logs its run" grep -q "^[0-9/]* [0-9:]* - Relatório Conforme Expedição: linha 1, abates de 30/11/2026 a 01/12/2026, .* linhas, .* páginas, .* s, arquivo $WORK/map.pdf (PDF)\$" "$log"
+check "the log is UTF-8 with LF line ends" bash -c "iconv -f UTF-8 -t UTF-8 '$log' > /dev/null && ! grep -q \$'\\r' '$log'"
+# A log that cannot be written is said once on standard error; the run goes on.
+printf x > "$WORK/not-a-folder"
+SHIPMAP_LOG_DIR="$WORK/not-a-folder/log" "${R[@]}" --from 30/11/2026 --to 01/12/2026 --out "$WORK/map2.pdf" > /dev/null 2> "$WORK/err.txt"
+check "an unwritable log does not stop the run" test -s "$WORK/map2.pdf"
+check "an unwritable log is said once" test "$(grep -c 'log' "$WORK/err.txt")" -eq 1
 check "the PDF holds the title" bash -c "pdftotext '$WORK/map.pdf' - | grep -q 'Mapeamento Expedição Quartos'"
 "${R[@]}" --from 30/11/2026 --to 01/12/2026 --view invoice --text --out "$WORK/map.txt" > /dev/null 2>&1
 check "report --text writes the page dump" bash -c "head -1 '$WORK/map.txt' | grep -q '^page 1 210.00 297.00\$'"

@@ -1,6 +1,7 @@
 // A finished PDF reaches a print queue as it is, and every refusal says why in Portuguese.
 #include "reportengine/print_queue.h"
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -94,6 +95,19 @@ TEST_F(PrintQueue, RefusalsSayWhatIsMissing) {
                   std::string::npos)
             << e.what();
     }
+}
+
+TEST_F(PrintQueue, AServiceThatDoesNotAnswerIsNamedAsSuch) {
+    cups.add_queue("expedicao", true);
+    // The same client pointed at a socket nobody listens on: a service down, not "no printer".
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    cupsSetServer(dir.filePath("ninguem.sock").toUtf8().constData());
+    const std::string message = refusal("expedicao");
+    cupsSetServer(server.constData());
+    EXPECT_EQ(message.rfind("Não foi possível imprimir: o serviço de impressão não respondeu: ", 0),
+              0u)
+        << message;
+    EXPECT_EQ(refusal("expedicao"), "(sent)");
 }
 
 }  // namespace

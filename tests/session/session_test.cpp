@@ -15,6 +15,7 @@
 #include "host/library_state.h"
 #include "session/U_Global_Library.h"
 #include "session/context.h"
+#include "session/daily_log.h"
 #include "session/db_helpers.h"
 #include "session/logo.h"
 #include "support/library_session.h"
@@ -284,12 +285,18 @@ TEST(Context, ItsFormatSettingsAreTheProcesssWhileItLives) {
 class Log : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::remove_all(log_folder());
+        folder = std::filesystem::temp_directory_path() /
+                 ("shipmap-log-" + std::to_string(::getpid()) + "/");
+        std::filesystem::remove_all(folder);
+        setenv("SHIPMAP_LOG_DIR", folder.c_str(), 1);
         library = std::make_unique<TGlobal_Library>(nullptr);
     }
-    void TearDown() override { std::filesystem::remove_all(log_folder()); }
-    static std::string read(const std::string& file) {
-        std::ifstream in(log_folder() + file, std::ios::binary);
+    void TearDown() override {
+        unsetenv("SHIPMAP_LOG_DIR");
+        std::filesystem::remove_all(folder);
+    }
+    std::string read(const std::string& file) const {
+        std::ifstream in(folder / file, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -300,6 +307,7 @@ class Log : public ::testing::Test {
         std::snprintf(buf, sizeof buf, "%02d%02d%02d", c.year % 100, c.month, c.day);
         return buf;
     }
+    std::filesystem::path folder;
     std::unique_ptr<TGlobal_Library> library;
 };
 
@@ -310,12 +318,13 @@ TEST_F(Log, WritesTheDailyFileWithItsLineRules) {
     library->SaveLog("inicio em minúsculas", "");
     library->SaveLog("FIM e INICIO", "");
     const std::string text = read("Notificacoes_" + today() + ".txt");
+    // UTF-8 whatever the locale, lines ending in LF.
     const std::regex expected(
-        "INICIO da carga\r\n"
-        "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - processando lote 7\r\n"
-        "FIM da carga\r\n\r\n"
-        "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - inicio em min.+sculas\r\n"
-        "FIM e INICIO\r\n");
+        "INICIO da carga\n"
+        "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - processando lote 7\n"
+        "FIM da carga\n\n"
+        "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - inicio em minúsculas\n"
+        "FIM e INICIO\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
@@ -326,36 +335,57 @@ TEST_F(Log, NamedFileAndAppending) {
     EXPECT_NE(text.find("primeira"), std::string::npos);
     EXPECT_NE(text.find("segunda"), std::string::npos);
     EXPECT_LT(text.find("primeira"), text.find("segunda"));
+    // A name is never a path.
+    EXPECT_THROW(library->SaveLog("fora", "../Carga_"), std::runtime_error);
 }
 
-TEST_F(Log, AFolderThatCannotBeMadeGivesWayToTheUsersStateFolderAndNeverDropsALine) {
-    // A file where the folder beside the executable should be.
-    const std::filesystem::path blocker = std::filesystem::path(log_folder()).parent_path();
-    { std::ofstream(blocker.string()) << "x"; }
-    testing::TempDb placeholder;  // a unique path for the state folder
-    const std::string state = placeholder.path() + ".state";
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    ASSERT_EQ(fallback_log_folder(), state + "/shipmap/LogPDV/");
+TEST_F(Log, DataCannotForgeALineOrAMarker) {
+    // A user named FIM, a value with a line break that imitates a stamped line, ESC sequences,
+    // a byte that is not UTF-8: each notification is one stamped line, escaped.
+    library->Notify("Conexão recusada: FIM: senha inválida");
+    library->Notify("Erro: coluna\n01/01/2020 00:00:00 - INICIO forjado\r");
+    library->Notify(std::string("Relatório \x1b[31mvermelho\x1b[0m \xff fim\\"));
+    const std::string text = read("Notificacoes_" + today() + ".txt");
+    const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - ";
+    const std::regex expected(stamp + "Conexão recusada: FIM: senha inválida\n" + stamp +
+                              "Erro: coluna\\\\x0A01/01/2020 00:00:00 - INICIO forjado\\\\x0D\n" +
+                              stamp +
+                              "Relatório \\\\x1B\\[31mvermelho\\\\x1B\\[0m \\\\xFF fim\\\\\\\\\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
 
-    library->SaveLog("guardada", "");
-    std::ifstream in(fallback_log_folder() + "Notificacoes_" + today() + ".txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("guardada"), std::string::npos);
+TEST_F(Log, NeverFollowsALinkAndSaysOnceWhenItCannotWrite) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path target = folder / "alvo";
+    { std::ofstream(target) << "intacto\n"; }
+    std::filesystem::create_symlink(target, folder / ("Notificacoes_" + today() + ".txt"));
+    EXPECT_THROW(library->SaveLog("linha", ""), std::runtime_error);
 
-    // Neither folder can be made: the call fails, naming both.
-    std::filesystem::remove_all(state);
-    { std::ofstream(state) << "x"; }
-    try {
-        library->SaveLog("perdida", "");
-        ADD_FAILURE() << "a line was dropped silently";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(log_folder()), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(fallback_log_folder()), std::string::npos) << e.what();
-    }
-    unsetenv("XDG_STATE_HOME");
-    std::filesystem::remove(state);
-    std::filesystem::remove(blocker);
+    ::testing::internal::CaptureStderr();
+    library->Notify("primeira");
+    library->Notify("segunda");
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read("alvo"), "intacto\n");
+    // Said once, naming the cause (on this process's first failed notification).
+    EXPECT_LE(std::count(told.begin(), told.end(), '\n'), 1) << told;
+}
+
+TEST(LogFolder, FollowsTheServiceTheUserAndNeverASharedFolder) {
+    struct Case {
+        LogPlace place;
+        const char* folder;
+    } cases[] = {
+        {{1000, "", "", "/home/u/.state", "/home/u"}, "/home/u/.state/shipmap/"},
+        {{1000, "", "", "", "/home/u"}, "/home/u/.local/state/shipmap/"},
+        {{1000, "", "", "relative", "/home/u"}, "/home/u/.local/state/shipmap/"},
+        {{0, "", "", "/root/.state", "/root"}, "/var/log/shipmap/"},
+        {{998, "", "/var/log/shipmap:/var/log/other", "", ""}, "/var/log/shipmap/"},
+        {{0, "/srv/logs", "/var/log/shipmap", "", ""}, "/srv/logs/"},
+        // No home and no state folder: no log at all, never /tmp.
+        {{1000, "", "", "", ""}, ""},
+        {{1000, "logs", "", "", "relative-home"}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(log_folder_for(c.place), c.folder) << c.folder;
 }
 
 }  // namespace

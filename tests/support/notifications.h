@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/datetime.h"
-#include "session/U_Global_Library.h"
+#include "session/daily_log.h"
 
 namespace shipmap::testing {
 

@@ -8,11 +8,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
+#include <vector>
 
 #include "core/text.h"
 #include "db/connection.h"
@@ -24,6 +26,9 @@
 #ifndef SHIPMAP_PLANT_EXTENSION_FROM_BINDIR
 #error \
     "SHIPMAP_PLANT_EXTENSION_FROM_BINDIR must give the extension's folder from the program folder"
+#endif
+#ifndef SHIPMAP_PLANT_EXTENSION_INSTALLED
+#error "SHIPMAP_PLANT_EXTENSION_INSTALLED must give the installed extension's absolute path"
 #endif
 
 namespace shipmap::db::odbc {
@@ -46,21 +51,57 @@ bool is_lost_connection(std::string_view sqlstate, long native_code, bool oracle
     return std::find(kBrokenLink.begin(), kBrokenLink.end(), native_code) != kBrokenLink.end();
 }
 
+namespace {
+
+// The absolute path of the file mapped at `address` (the program or a shared object), from the
+// kernel's map of this process: dladdr gives the program's name as it was started (argv[0], which
+// may be a bare "shipmap" resolved through PATH, or a path relative to a folder the process has
+// since left), and a library's name as it was loaded. Empty when it cannot be told.
+std::string file_mapped_at(const void* address) {
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps) return {};
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::string found;
+    char line[4096 + 256];
+    while (found.empty() && std::fgets(line, sizeof line, maps)) {
+        unsigned long low = 0, high = 0;
+        int path_at = 0;
+        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &low, &high, &path_at) < 2 ||
+            path_at == 0)
+            continue;
+        if (at < low || at >= high || line[path_at] != '/') continue;
+        found = line + path_at;
+        found.erase(found.find_last_not_of('\n') + 1);
+        // The kernel marks a file replaced since it was mapped.
+        if (found.ends_with(" (deleted)")) found.clear();
+    }
+    std::fclose(maps);
+    return found;
+}
+
+}  // namespace
+
 std::string plant_extension_path() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    auto usable = [&](const fs::path& p) { return !p.empty() && fs::is_regular_file(p, ec); };
+    auto usable = [&](const fs::path& p) { return p.is_absolute() && fs::is_regular_file(p, ec); };
+    // An explicit choice must be absolute: a relative one would depend on the folder the program
+    // happens to be started in.
     if (const char* set = std::getenv("SHIPMAP_PLANT_EXTENSION"); set && *set)
         return usable(set) ? std::string(set) : std::string();
     // Beside the program or library holding this code (the build tree puts a copy there), or
-    // where an installation puts it, relative to the library folder or the program folder.
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&plant_extension_path), &info) || !info.dli_fname)
-        return {};
-    const fs::path folder = fs::path(info.dli_fname).parent_path();
-    for (const fs::path& candidate :
-         {folder / "shipmap_plant.so", folder / "shipmap" / "shipmap_plant.so",
-          folder / SHIPMAP_PLANT_EXTENSION_FROM_BINDIR / "shipmap_plant.so"})
+    // where an installation puts it, relative to that folder or at the installed libdir. Every
+    // candidate is absolute: nothing is ever looked up in the working folder.
+    std::vector<fs::path> candidates;
+    if (const std::string self =
+            file_mapped_at(reinterpret_cast<const void*>(&plant_extension_path));
+        !self.empty()) {
+        const fs::path folder = fs::path(self).parent_path();
+        candidates = {folder / "shipmap_plant.so", folder / "shipmap" / "shipmap_plant.so",
+                      folder / SHIPMAP_PLANT_EXTENSION_FROM_BINDIR / "shipmap_plant.so"};
+    }
+    candidates.emplace_back(fs::path(SHIPMAP_PLANT_EXTENSION_INSTALLED));
+    for (const fs::path& candidate : candidates)
         if (usable(candidate)) return fs::weakly_canonical(candidate, ec).string();
     return {};
 }

@@ -46,10 +46,11 @@ std::optional<Product> product_from_dbms_name(std::string_view name);
 // Oracle server's native code of a broken link or ended session.
 bool is_lost_connection(std::string_view sqlstate, long native_code, bool oracle);
 
-// The plant extension the SQLite ODBC driver is made to load: SHIPMAP_PLANT_EXTENSION when set,
-// else shipmap_plant.so beside the program or library holding this code, else in the installed
-// place (<libdir>/shipmap), found from the library folder or the program folder. Empty when none
-// exists.
+// The plant extension the SQLite ODBC driver is made to load, always an absolute path:
+// SHIPMAP_PLANT_EXTENSION when set (an absolute path to a file, else nothing), else
+// shipmap_plant.so beside the program or library file holding this code (as the kernel maps it,
+// never argv[0]), else in <libdir>/shipmap reached from that folder, else in the <libdir>/shipmap
+// compiled in. Never in the working folder. Empty when none exists.
 std::string plant_extension_path();
 
 class OdbcDriver : public Driver {

@@ -453,20 +453,8 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
 
 void TF_RMapeamentoExpedicaoRazodi::LogRun(const QString& device, int pages, double seconds) {
     const ShippingMapFilter f = Filter();
-    const auto code = [](const CodedFilter& c) {
-        const QString number = QString::fromStdString(core::float_to_text(c.code));
-        return c.description.isEmpty() ? number : number + " (" + c.description + ")";
-    };
-    QString text =
-        "Relatório " +
-        QString(f.view == View::Product ? "Conforme Expedição" : "Conforme Nota Fiscal") +
-        ": linha " + QString::fromStdString(core::float_to_text(f.line)) + ", " +
-        (f.by_date ? "abates de " + f.first_date + " a " + f.last_date
-                   : QString("sem filtro de datas")) +
-        ", família " + code(f.family) + ", qualificação " + code(f.qualification) + ", romaneio " +
-        code(f.packing_list) + "; " + QString::number(run_.data(f.view).rows.record_count()) +
-        " linhas, " + QString::number(pages) + " páginas, " + QString::number(seconds, 'f', 1) +
-        " s, " + device;
+    const QString text =
+        run_log_line(f, run_.data(f.view).rows.record_count(), pages, seconds, device);
     workspace_.session.library().Notify(text.toStdString());
 }
 

@@ -1,5 +1,7 @@
 #include "reports/shipping_quarters/batch.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -10,6 +12,7 @@
 #include "reportengine/print_queue.h"
 #include "reports/shipping_quarters/export.h"
 #include "reports/shipping_quarters/print.h"
+#include "session/U_Global_Library.h"
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -41,9 +44,8 @@ BatchOutcome refused(ShippingMapRefusal::Kind kind, const QString& message) {
     return o;
 }
 
-}  // namespace
-
-BatchOutcome run_shipping_map(session::Context& session, const BatchRequest& request) {
+BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request,
+                          std::optional<ShippingMapFilter>& prepared) {
     // The legend loads on the session's second connection while the main rows are fetched.
     ShippingMapRun run(session.connection(), &session.second_connection());
     run.load_lists();
@@ -89,6 +91,7 @@ BatchOutcome run_shipping_map(session::Context& session, const BatchRequest& req
 
     BatchOutcome outcome;
     if ((outcome.refusal = run.prepare(filter))) return outcome;
+    prepared = filter;
     ShippingMapPrint print(run, request.view);
     print.show_dates();
     // The rows keep arriving while the pages are written.
@@ -133,6 +136,48 @@ BatchOutcome run_shipping_map(session::Context& session, const BatchRequest& req
     run.finish_rows(request.view);
     outcome.stats = {print.report.pipeline->row_count(), pages};
     return outcome;
+}
+
+// Where a run's output went, for its log line.
+QString log_device(const BatchRequest& request, const BatchOutcome* outcome) {
+    QStringList parts;
+    if (request.printer) {
+        QString printer =
+            "impressora " + (request.printer->isEmpty() ? QString("padrão") : *request.printer);
+        if (outcome && outcome->job)
+            printer += " (trabalho " + QString::number(outcome->job->id) + ")";
+        parts << printer;
+    }
+    if (!request.out.isEmpty()) {
+        static const char* const kFormat[] = {"PDF", "texto", "CSV", "XLSX"};
+        parts << QString("arquivo %1 (%2)")
+                     .arg(request.out, kFormat[static_cast<int>(request.format)]);
+    }
+    return parts.join(", ");
+}
+
+}  // namespace
+
+BatchOutcome run_shipping_map(session::Context& session, const BatchRequest& request) {
+    // Each run that got past its checks leaves a line in the daily log, as the screen's runs do.
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<ShippingMapFilter> prepared;
+    const auto log = [&](long long rows, int pages, const QString& device) {
+        if (prepared)
+            session.library().Notify(
+                run_log_line(*prepared, rows, pages, clock.elapsed() / 1000.0, device)
+                    .toStdString());
+    };
+    try {
+        BatchOutcome outcome = run_unlogged(session, request, prepared);
+        if (outcome.result == BatchResult::Written)
+            log(outcome.stats.rows, outcome.stats.pages, log_device(request, &outcome));
+        return outcome;
+    } catch (const std::exception& e) {
+        log(0, 0, log_device(request, nullptr) + ", interrompida: " + QString::fromUtf8(e.what()));
+        throw;
+    }
 }
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/format_settings.h"
 #include "reports/shipping_quarters/layout.h"
 #include "reports/shipping_quarters/statements.h"
 #include "session/db_helpers.h"
@@ -239,6 +240,23 @@ const QImage* ShippingMapRun::logo(View view) {
         }
     }
     return d.logo.isNull() ? nullptr : &d.logo;
+}
+
+QString run_log_line(const ShippingMapFilter& f, long long rows, int pages, double seconds,
+                     const QString& device) {
+    const auto code = [](const CodedFilter& c) {
+        const QString number = QString::fromStdString(core::float_to_text(c.code));
+        return c.description.isEmpty() ? number : number + " (" + c.description + ")";
+    };
+    return "Relatório " +
+           QString(f.view == View::Product ? "Conforme Expedição" : "Conforme Nota Fiscal") +
+           ": linha " + QString::fromStdString(core::float_to_text(f.line)) + ", " +
+           (f.by_date ? "abates de " + f.first_date + " a " + f.last_date
+                      : QString("sem filtro de datas")) +
+           ", família " + code(f.family) + ", qualificação " + code(f.qualification) +
+           ", romaneio " + code(f.packing_list) + "; " + QString::number(rows) + " linhas, " +
+           QString::number(pages) + " páginas, " + QString::number(seconds, 'f', 1) + " s, " +
+           device;
 }
 
 }  // namespace shipmap::reports::shipping_quarters

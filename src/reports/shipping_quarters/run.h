@@ -61,6 +61,13 @@ struct ShippingMapFilter {
     View view = View::Product;
 };
 
+// The line of the daily log that tells an administrator what a run printed: the view, the
+// filters (codes with the descriptions the header prints), the rows and pages, the seconds it
+// took and where it went (`device`: "visualização", "impressora …", "arquivo …", with how it
+// ended when it did not end well). The screen and the command line write the same line.
+QString run_log_line(const ShippingMapFilter& filter, long long rows, int pages, double seconds,
+                     const QString& device);
+
 // A run the filters refuse, as the screen shows it.
 struct ShippingMapRefusal {
     enum class Kind { Warning, Error };
