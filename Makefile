@@ -55,11 +55,14 @@ bench: deps
 	@cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $$(find $(BENCHBUILD) -name "*_bench" -type f -perm -u+x | sort); do echo "== $$(basename $$b)"; $$b || exit 1; done
 
-# Compiles everything, tests and benchmarks included, in the Release configuration with warnings as
-# errors: the optimiser finds warnings that the Debug build does not. Compile only; CI runs it.
+# Builds everything, tests and benchmarks included, in the Release configuration with warnings as
+# errors (the optimiser finds warnings that the Debug build does not), and runs the whole test
+# suite there, as a packager who ships that build type would. The fuzz targets, built with clang
+# whatever the configuration, run in `make test` only. CI runs it.
 release-check: deps
-	@cmake -S . -B $(RELEASEBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSHIPMAP_TESTS=ON -DSHIPMAP_BENCH=ON -DSHIPMAP_WERROR=ON >/dev/null
+	@cmake -S . -B $(RELEASEBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSHIPMAP_TESTS=ON -DSHIPMAP_BENCH=ON -DSHIPMAP_WERROR=ON -DSHIPMAP_FUZZ_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASEBUILD) -j $(JOBS)
+	@cd $(RELEASEBUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Applies the repository's .clang-format to every C and C++ file git knows; format-check only
 # lists the files that differ from it and fails when there are any (CI runs it).

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <string>
+#include <thread>
 
 #include "db/error.h"
 #include "host/globals.h"
@@ -18,12 +19,20 @@ namespace shipmap::host {
 namespace {
 
 // Function-local, so they exist before the load runs (the load may run before this file's
-// globals are constructed).
+// globals are constructed). Each thread has its own: a refused call from another thread never
+// touches the host thread's.
 std::string& g_last_error() {
-    static std::string text;
+    static thread_local std::string text;
     return text;
 }
-int g_last_error_code = 0;
+thread_local int g_last_error_code = 0;
+
+// The thread that loaded the library, the only one its entry points serve (its Qt application,
+// windows and connections belong to it).
+std::thread::id& g_library_thread() {
+    static std::thread::id id;
+    return id;
+}
 
 void clear_error() {
     g_last_error().clear();
@@ -35,6 +44,13 @@ void clear_error() {
 template <class Work>
 void guarded(const char* entry, Work&& work) {
     clear_error();
+    if (std::this_thread::get_id() != g_library_thread()) {
+        g_last_error() =
+            "chamada recusada: a biblioteca só atende a thread que a carregou (a thread da "
+            "interface do host)";
+        g_last_error_code = -1;
+        return;
+    }
     try {
         work();
         return;
@@ -85,6 +101,7 @@ SHIPMAP_EXPORT const char* shipmap_last_error(void) {
 }  // extern "C"
 
 __attribute__((constructor)) static void shipmap_library_load() {
+    shipmap::host::g_library_thread() = std::this_thread::get_id();
     shipmap::host::guarded("carga da biblioteca", [] { shipmap::host::library_load(); });
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "db/error.h"
+#include "db/sqlite/sqlite_driver.h"
 #include "plantdb/plant_driver.h"
 
 namespace shipmap::plantdb {
@@ -95,6 +96,13 @@ void describe(sqlite3_context* context, int, sqlite3_value** argv) {
 void destroy_state(void* state) { delete static_cast<PlantSessionState*>(state); }
 
 int load(sqlite3* db, char** error) {
+    // The file is data, not code: its views and triggers may call no function with side
+    // effects (the driver's blob_import and blob_export read and write any file), and it may not
+    // be made to corrupt itself. Set before the file's schema is ever used.
+    if (const char* why = db::sqlite::harden_connection(db)) {
+        *error = sqlite3_mprintf("%s", why);
+        return SQLITE_ERROR;
+    }
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     auto* state = new PlantSessionState;

@@ -45,6 +45,25 @@ expect_failure "--db and --server" 2 "não os dois" --db "$WORK/plant.db" --serv
 "$SHIPMAP" report "${ODBC[@]}" "${RUN[@]}" --out "$WORK/plant.db" > /dev/null 2> "$WORK/err.txt"
 check "the plant behind a connection string is no place for the report" test $? -eq 2
 
+# A crafted plant file: views that call the SQLite ODBC driver's file functions. The login reads
+# a view over the users table that would write a file, the statement a DUAL that would read one:
+# both are refused ("unsafe use of …") before anything is read or written.
+check "the sqlite3 shell is installed" command -v sqlite3
+printf 'segredo-do-root' > "$WORK/secret"
+cp "$WORK/plant.db" "$WORK/crafted-users.db"
+sqlite3 "$WORK/crafted-users.db" "ALTER TABLE \"SHIPMAP_SECURITY.USERS\" RENAME TO U0;
+  CREATE VIEW \"SHIPMAP_SECURITY.USERS\" AS SELECT NAME, PASSWORD_HASH FROM U0
+    WHERE COALESCE(blob_export(X'6F776E6564', '$WORK/written'), 1) IS NOT NULL;"
+echo "$q" | "$SHIPMAP" sql --server "Driver=SQLite3;Database=$WORK/crafted-users.db" --user DEMO > /dev/null 2> "$WORK/err.txt"
+check "a crafted users view is refused" grep -q "unsafe use of blob_export" "$WORK/err.txt"
+check "a crafted users view writes nothing" test ! -e "$WORK/written"
+cp "$WORK/plant.db" "$WORK/crafted-dual.db"
+sqlite3 "$WORK/crafted-dual.db" "DROP VIEW DUAL;
+  CREATE VIEW DUAL AS SELECT CAST(blob_import('$WORK/secret') AS TEXT) AS DUMMY;"
+echo "select dummy from dual" | "$SHIPMAP" sql --server "Driver=SQLite3;Database=$WORK/crafted-dual.db" --user DEMO > "$WORK/out.txt" 2> "$WORK/err.txt"
+check "a crafted view that reads a file is refused" grep -q "unsafe use of blob_import" "$WORK/err.txt"
+check "a crafted view reads nothing" bash -c "! grep -q segredo '$WORK/out.txt' '$WORK/err.txt'"
+
 # Started by name through PATH, as an administrator runs it, from any folder: the extension is
 # found from where the program is, never from the working folder. A shipmap_plant.so planted in
 # the working folder is never loaded (its constructor would leave a marker), and a data source
@@ -73,24 +92,22 @@ check "an extension given by a relative path is not taken" \
     PLANTED_MARKER='$WORK/planted-ran' '$SHIPMAP' sql ${ODBC[*]@Q} > /dev/null 2>&1; test ! -e '$WORK/planted-ran'"
 
 # The plant extension in the sqlite3 shell: the plant's logon and role checks, then its tables.
-if command -v sqlite3 > /dev/null; then
-  shell_env=()
-  if [ "$SANITIZED" = 1 ]; then
-    # An extension built with the sanitizers needs their runtime in the shell's process.
-    shell_env=(env "LD_PRELOAD=$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)"
-               ASAN_OPTIONS=detect_leaks=0)
-  fi
-  out=$("${shell_env[@]}" sqlite3 -bail "$WORK/plant.db" ".load ${EXTENSION%.so}" \
-        "SELECT shipmap_login('DEMO', 'odbc-cli-pw');" \
-        "SELECT shipmap_set_role('TELVA_USER', 'ODBCCLIROLE');" \
-        'SELECT COUNT(*) FROM "TELVA_VEN.PEDIDO";' 2>&1)
-  check "the shell opens the plant with the extension" bash -c "printf '%s\n' \"\$1\" | tail -1 | grep -qE '^[1-9][0-9]*$'" _ "$out"
-  out=$("${shell_env[@]}" sqlite3 "$WORK/plant.db" ".load ${EXTENSION%.so}" \
-        "SELECT shipmap_login('DEMO', 'wrong');" 2>&1)
-  check "the shell refuses a wrong password" bash -c "printf '%s' \"\$1\" | grep -q ORA-01017" _ "$out"
-  out=$("${shell_env[@]}" sqlite3 "$WORK/plant.db" ".load ${EXTENSION%.so}" \
-        'SELECT COUNT(*) FROM "TELVA_VEN.PEDIDO";' 2>&1)
-  check "without the role the plant stays closed" bash -c "printf '%s' \"\$1\" | grep -q 'not authorized'" _ "$out"
+shell_env=()
+if [ "$SANITIZED" = 1 ]; then
+  # An extension built with the sanitizers needs their runtime in the shell's process.
+  shell_env=(env "LD_PRELOAD=$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)"
+             ASAN_OPTIONS=detect_leaks=0)
 fi
+out=$("${shell_env[@]}" sqlite3 -bail "$WORK/plant.db" ".load ${EXTENSION%.so}" \
+      "SELECT shipmap_login('DEMO', 'odbc-cli-pw');" \
+      "SELECT shipmap_set_role('TELVA_USER', 'ODBCCLIROLE');" \
+      'SELECT COUNT(*) FROM "TELVA_VEN.PEDIDO";' 2>&1)
+check "the shell opens the plant with the extension" bash -c "printf '%s\n' \"\$1\" | tail -1 | grep -qE '^[1-9][0-9]*$'" _ "$out"
+out=$("${shell_env[@]}" sqlite3 "$WORK/plant.db" ".load ${EXTENSION%.so}" \
+      "SELECT shipmap_login('DEMO', 'wrong');" 2>&1)
+check "the shell refuses a wrong password" bash -c "printf '%s' \"\$1\" | grep -q ORA-01017" _ "$out"
+out=$("${shell_env[@]}" sqlite3 "$WORK/plant.db" ".load ${EXTENSION%.so}" \
+      'SELECT COUNT(*) FROM "TELVA_VEN.PEDIDO";' 2>&1)
+check "without the role the plant stays closed" bash -c "printf '%s' \"\$1\" | grep -q 'not authorized'" _ "$out"
 
 checks_done

@@ -93,6 +93,25 @@ TEST_F(ConnectionTest, MissingDatabaseFileIsRefused) {
     EXPECT_FALSE(c.connected());
 }
 
+TEST_F(ConnectionTest, TheFileIsDataNotCode) {
+    // Its views and triggers may call no function with side effects, and it cannot be made to
+    // rewrite its own schema.
+    connection.open();
+    const auto pragma = [this](const char* name) {
+        Query q(connection);
+        q.set_sql(std::string("PRAGMA ") + name);
+        q.open();
+        return q.value(0).as_int();
+    };
+    EXPECT_EQ(pragma("trusted_schema"), 0);
+    Query writable(connection);
+    writable.set_sql("PRAGMA writable_schema = ON");
+    writable.execute();
+    Query rewrite(connection);
+    rewrite.set_sql("UPDATE sqlite_master SET sql = sql");
+    EXPECT_THROW(rewrite.execute(), Error);
+}
+
 TEST(DriverRegistry, ConnectionFindsItsDriverById) {
     register_driver("SQLite", [] { return std::make_shared<sqlite::SqliteDriver>(); });
     Connection c;

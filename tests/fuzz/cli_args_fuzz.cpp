@@ -2,7 +2,8 @@
 // vector (arguments separated by NUL bytes); each of the three readers either gives options or
 // refuses with std::invalid_argument, never anything else. What it gives holds what the commands
 // rely on: a company code of 0 to 9999 in its plain form, sample sizes in their ranges, a report
-// with its line, its output and either both slaughter dates as real days or no date filter.
+// with its line, somewhere to go (a file, a print queue or both; a spreadsheet only to a file, a
+// print queue only as PDF) and either both slaughter dates as real days or no date filter.
 
 #include <QDate>
 #include <cstddef>
@@ -69,8 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const cli::ReportOptions o = cli::parse_report_options(args);
         check_company(o.company);
         const auto& r = o.request;
-        if (!login_given(o) || r.out.isEmpty() || r.line < 0 || r.family < 0 ||
-            r.qualification < 0 || r.packing_list < 0)
+        using Format = shipmap::reports::shipping_quarters::BatchRequest::Format;
+        const bool spreadsheet = r.format == Format::Csv || r.format == Format::Xlsx;
+        if (!login_given(o) || (r.out.isEmpty() && !r.printer) ||
+            (spreadsheet && r.out.isEmpty()) || (r.printer && r.format != Format::Pdf) ||
+            r.line < 0 || r.family < 0 || r.qualification < 0 || r.packing_list < 0)
             std::abort();
         if (r.date_filter && (!QDate::fromString(r.from, "dd/MM/yyyy").isValid() ||
                               !QDate::fromString(r.to, "dd/MM/yyyy").isValid()))

@@ -6,6 +6,7 @@
  * a host that dies early does: the process must still end cleanly.
  * Prints "N passed, N failed". */
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -21,6 +22,27 @@ static void check(int ok, const char* what, const char* detail) {
         ++failed;
         fprintf(stderr, "FAILED: %s (%s)\n", what, detail ? detail : "");
     }
+}
+
+/* Entry points called from a thread that is not the one that loaded the library: each is
+ * refused on that thread, touching nothing (two threads at once used to corrupt the heap). */
+struct OtherThread {
+    void (*set_empresa)(double);
+    void (*dbsync)(int32_t, int32_t, const char*);
+    int (*code)(void);
+    const char* (*text)(void);
+    int codes[2];
+    char message[512];
+};
+
+static void* call_from_other_thread(void* arg) {
+    struct OtherThread* t = (struct OtherThread*)arg;
+    t->set_empresa(5.0);
+    t->codes[0] = t->code();
+    snprintf(t->message, sizeof t->message, "%s", t->text());
+    t->dbsync(0, 0, "SERVER NAME=/nowhere\nUSER NAME=X\nPASSWORD=y");
+    t->codes[1] = t->code();
+    return NULL;
 }
 
 int main(int argc, char** argv) {
@@ -57,6 +79,19 @@ int main(int argc, char** argv) {
     check(code() == 0 && text()[0] == '\0', "the right password connects", text());
     set_empresa(2.0);
     check(code() == 0, "SetEmpresa succeeds", text());
+
+    struct OtherThread other = {set_empresa, dbsync, code, text, {0, 0}, ""};
+    pthread_t thread;
+    for (int i = 0; i < 4; ++i) {
+        pthread_create(&thread, NULL, call_from_other_thread, &other);
+        pthread_join(thread, NULL);
+        check(other.codes[0] != 0 && other.codes[1] != 0,
+              "an entry point called from another thread is refused", other.message);
+        check(strstr(other.message, "thread") != NULL, "the refusal says why", other.message);
+    }
+    check(code() == 0, "the loading thread's last error is untouched", text());
+    set_empresa(2.0);
+    check(code() == 0, "the library still works on its own thread", text());
     if (no_libexit) {
         void (*launch)(int32_t, uint8_t) =
             (void (*)(int32_t, uint8_t))dlsym(lib, "Ex_F_RMapeamentoExpedicaoRazodi");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -280,6 +281,8 @@ TEST(RolePasswordSetting, EnvironmentThenConfigFileThenDemoValue) {
         std::FILE* f = std::fopen(config.c_str(), "w");
         std::fputs("# deployment\nrole_password = FROMFILE\n", f);
         std::fclose(f);
+        // A file holding the password is the owner's and the group's alone.
+        ::chmod(config.c_str(), 0640);
     }
     unsetenv("SHIPMAP_ROLE_PASSWORD");
     setenv("SHIPMAP_CONFIG", config.c_str(), 1);

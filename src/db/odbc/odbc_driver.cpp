@@ -1,6 +1,7 @@
 #include "db/odbc/odbc_driver.h"
 
 #include <dlfcn.h>
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -1045,9 +1046,35 @@ std::shared_ptr<Link> connect_link(const Attributes& attributes, const std::stri
 
 namespace {
 
+// A value of the data source `dsn` as the driver manager reads it (the user's odbc.ini, then the
+// system's); "" when not set.
+std::string dsn_value(const std::string& dsn, const char* key) {
+    char value[1024] = {};
+    const int n = SQLGetPrivateProfileString(dsn.c_str(), key, "", value, sizeof value, "odbc.ini");
+    return n > 0 ? std::string(value) : std::string();
+}
+
+// The value of `key` in the connection string, else in the data source it names.
+std::string resolved_attribute(const Attributes& attributes, const char* key) {
+    if (const std::string* v = find_attribute(attributes, key)) return *v;
+    const std::string* dsn = find_attribute(attributes, "DSN");
+    return dsn && !find_attribute(attributes, "Driver") ? dsn_value(*dsn, key) : std::string();
+}
+
 bool names_sqlite_driver(const Attributes& attributes) {
-    const std::string* driver = find_attribute(attributes, "Driver");
-    return driver && core::to_upper_ascii(*driver).find("SQLITE") != std::string::npos;
+    return core::to_upper_ascii(resolved_attribute(attributes, "Driver")).find("SQLITE") !=
+           std::string::npos;
+}
+
+// The SQLite ODBC driver's own trace writes every statement with its bound values, the
+// passwords of the logon and of the role among them, into a file anyone may read: a plant
+// connection never traces.
+void refuse_driver_trace(const Attributes& attributes, const std::string& server) {
+    for (const char* key : {"Tracefile", "TraceFile"})
+        if (!core::trim(resolved_attribute(attributes, key)).empty())
+            throw Error(0, "A fonte de dados ODBC \"" + describe_server(server) +
+                               "\" pede o rastreio do driver (Tracefile), que gravaria as senhas "
+                               "em claro; retire o atributo Tracefile para conectar.");
 }
 
 // What the SQLite ODBC driver needs for a plant file: the plant extension, and no new empty
@@ -1083,8 +1110,19 @@ std::unique_ptr<Session> OdbcDriver::connect(const Settings& settings) {
     const std::string* pwd = find_attribute(attributes, "PWD");
     const std::string user = uid ? *uid : "", password = pwd ? *pwd : "";
 
+    // A data source is looked up first: a plant file behind it is opened as one from the start
+    // (never created when mistyped, never traced).
     bool plant_file = names_sqlite_driver(attributes);
-    if (plant_file) prepare_for_plant_file(attributes);
+    if (plant_file) {
+        refuse_driver_trace(attributes, server);
+        const std::string file = resolved_attribute(attributes, "Database");
+        std::error_code ec;
+        if (!file.empty() && !std::filesystem::exists(file, ec))
+            throw Error(0, "Não foi possível conectar à fonte de dados ODBC \"" +
+                               describe_server(server) + "\": o arquivo da fábrica \"" +
+                               core::for_message(file) + "\" não existe");
+        prepare_for_plant_file(attributes);
+    }
     auto link = connect_link(attributes, server, password);
     const std::string dbms = info_text(*link, SQL_DBMS_NAME);
     const std::optional<Product> product = product_from_dbms_name(dbms);
@@ -1094,6 +1132,7 @@ std::unique_ptr<Session> OdbcDriver::connect(const Settings& settings) {
                            "; este programa conecta-se somente a Oracle ou a SQLite.");
     if (*product == Product::Sqlite && !plant_file) {
         // A data source whose driver turned out to be SQLite's: again, as a plant file.
+        refuse_driver_trace(attributes, server);
         prepare_for_plant_file(attributes);
         link.reset();
         link = connect_link(attributes, server, password);

@@ -109,6 +109,17 @@ void configure_sqlite_once() {
 
 // --- driver
 
+const char* harden_connection(sqlite3* handle) noexcept {
+    int trusted = 1, defensive = 0;
+    if (sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted) != SQLITE_OK ||
+        trusted != 0)
+        return "não foi possível desligar a confiança no esquema do arquivo (trusted_schema)";
+    if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK ||
+        defensive != 1)
+        return "não foi possível ligar o modo defensivo do SQLite";
+    return nullptr;
+}
+
 std::unique_ptr<Session> SqliteDriver::connect(const Settings& settings) {
     configure_sqlite_once();
     const std::string file = settings.value_or(kDatabase, "");
@@ -125,6 +136,11 @@ std::unique_ptr<Session> SqliteDriver::connect(const Settings& settings) {
                             "\": " + msg);
     }
     sqlite3_extended_result_codes(handle, 1);
+    if (const char* why = harden_connection(handle)) {
+        sqlite3_close_v2(handle);
+        throw Error(SQLITE_ERROR, "Não foi possível abrir o banco de dados \"" +
+                                      core::for_message(file) + "\": " + why);
+    }
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(handle, 5000);

@@ -23,6 +23,12 @@ struct sqlite3;
 
 namespace shipmap::db::sqlite {
 
+// Makes a connection treat its file as data: its views and triggers may call only functions
+// without side effects (SQLITE_DBCONFIG_TRUSTED_SCHEMA off), and nothing can corrupt the file on
+// purpose (SQLITE_DBCONFIG_DEFENSIVE on). Call before the file's schema is used. nullptr when
+// done, else what failed.
+const char* harden_connection(sqlite3* handle) noexcept;
+
 class SqliteSession;
 
 // A statement text made ready for SQLite.

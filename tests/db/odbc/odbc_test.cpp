@@ -253,6 +253,49 @@ TEST_F(Odbc, ADataSourceNameConnectsAsItsConnectionStringDoes) {
     std::filesystem::remove(ini);
 }
 
+TEST_F(Odbc, ADataSourceIsLookedUpBeforeItsFirstConnection) {
+    // A mistyped file behind a data source is named and never created; a trace asked by the
+    // data source or the connection string, which would write the passwords, is refused.
+    const std::filesystem::path dir = ::testing::TempDir();
+    const std::string ini = (dir / "shipmap-odbc-dsn.ini").string();
+    const std::string missing = (dir / "shipmap-mistyped-plant.db").string();
+    const std::string trace = (dir / "shipmap-odbc-trace.log").string();
+    std::filesystem::remove(missing);
+    std::filesystem::remove(trace);
+    std::ofstream(ini) << "[mistyped]\nDriver=SQLite3\nDatabase=" << missing << "\n"
+                       << "[traced]\nDriver=SQLite3\nDatabase=" << plant->path()
+                       << "\nTracefile=" << trace << "\n";
+    const char* before = std::getenv("ODBCINI");
+    const std::string saved = before ? before : "";
+    setenv("ODBCINI", ini.c_str(), 1);
+    const struct {
+        std::string server;
+        std::string message;
+    } cases[] = {
+        {"mistyped", "o arquivo da fábrica \"" + missing + "\" não existe"},
+        {"DSN=mistyped", "o arquivo da fábrica \"" + missing + "\" não existe"},
+        {"traced", "pede o rastreio do driver (Tracefile)"},
+        {odbc_server() + ";Tracefile=" + trace, "pede o rastreio do driver (Tracefile)"},
+    };
+    for (const auto& c : cases) {
+        Connection connection;
+        try {
+            connect(connection, c.server, kUserPassword);
+            ADD_FAILURE() << c.server << ": connected";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.server << ": " << e.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "a mistyped path became a new file";
+    EXPECT_FALSE(std::filesystem::exists(trace)) << "the driver traced the logon";
+    if (before)
+        setenv("ODBCINI", saved.c_str(), 1);
+    else
+        unsetenv("ODBCINI");
+    std::filesystem::remove(ini);
+}
+
 TEST_F(Odbc, ALostConnectionReconnectsWithTheAfterConnectStepsAndTheCompany) {
     Connection odbc;
     connect(odbc, odbc_server(), kUserPassword, "3");

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
@@ -214,12 +215,21 @@ TEST_F(PrintingALongMap, CancellingSendsNothing) {
     open_screen();
     shipmap::testing::forget_notifications();
     QString label;
+    // Runs at every turn of the event loop, the print's own included. The window shows itself
+    // once the print has taken its minimum duration: the first turn that finds it still hidden
+    // makes the print that slow on purpose, whatever the machine's speed.
     QTimer cancel;
-    cancel.setInterval(10);
+    cancel.setInterval(0);
+    bool waited = false;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* progress = qobject_cast<QProgressDialog*>(w);
-            if (!progress || !progress->isVisible()) continue;
+            if (!progress) continue;
+            if (!progress->isVisible()) {
+                if (!waited) QThread::msleep(progress->minimumDuration() + 50);
+                waited = true;
+                continue;
+            }
             cancel.stop();
             label = progress->labelText();
             shipmap::testing::save_screenshot(*progress, "print_progress");
