@@ -5,9 +5,11 @@ header_entry_points() {
     sed -n 's/^SHIPMAP_EXPORT .*[ *]\([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' "$1" | LC_ALL=C sort
 }
 
-# The symbols a shared object defines for others, one a line, sorted.
+# The symbols a shared object defines for others, one a line, sorted: the global ones (nm's
+# upper-case types, and u for unique); a local symbol the linker left in the dynamic table (a
+# sanitized build has one) binds nothing.
 defined_exports() {
-    nm -D --defined-only "$1" | awk '{ print $NF }' | LC_ALL=C sort
+    nm -D --defined-only "$1" | awk '$(NF - 1) ~ /^[A-Zu]$/ { print $NF }' | LC_ALL=C sort
 }
 
 # Whether the library exports exactly the entry points of the header.
