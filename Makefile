@@ -6,7 +6,8 @@ SAMPLE_DB  ?= $(BUILD)/sample-plant.db
 CMAKE_GEN  := -G Ninja
 JOBS       ?= 2
 
-.PHONY: all deps build sample run report test golden bench release-check format format-check clean package
+.PHONY: all deps build sample run report test golden bench release-check format format-check clean package \
+        package-check
 RELEASEBUILD ?= build-release
 PACKAGEBUILD ?= build-package
 
@@ -77,8 +78,22 @@ format-check: deps
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(RELEASEBUILD) $(PACKAGEBUILD)
 
-# A Debian package (CPack) of a Release build installed under /usr: $(PACKAGEBUILD)/shipmap_*.deb.
+# The Debian packages (debian/): libshipmap0, libshipmap-dev and shipmap, with their debug symbols,
+# in $(PACKAGEBUILD)/. dpkg-buildpackage works in a copy of the files git knows, in
+# $(PACKAGEBUILD)/source, whose build folder (obj-*) is kept from one run to the next.
+PKGSRC := $(PACKAGEBUILD)/source
 package: deps
-	@cmake -S . -B $(PACKAGEBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DSHIPMAP_TESTS=OFF >/dev/null
-	@cmake --build $(PACKAGEBUILD) -j $(JOBS)
-	@cd $(PACKAGEBUILD) && cpack -G DEB
+	@mkdir -p $(PKGSRC)
+	@rm -f $(PACKAGEBUILD)/*.deb $(PACKAGEBUILD)/*.changes $(PACKAGEBUILD)/*.buildinfo
+	@find $(PKGSRC) -mindepth 1 -maxdepth 1 ! -name 'obj-*' -exec rm -rf {} +
+	@git ls-files -z --cached --others --exclude-standard | \
+	  tar --null -T - --ignore-failed-read -cf - 2> /dev/null | tar -xf - -C $(PKGSRC)
+	@cd $(PKGSRC) && dpkg-buildpackage -b -us -uc --no-pre-clean -j$(JOBS) > ../dpkg-buildpackage.log 2>&1 || \
+	  { tail -40 ../dpkg-buildpackage.log; echo "make package: see $(PACKAGEBUILD)/dpkg-buildpackage.log"; exit 1; }
+	@ls $(PACKAGEBUILD)/*.deb
+
+# The packages checked by lintian (any error or warning fails; info and pedantic notes are shown)
+# and their contents by tests/install/package_test.sh.
+package-check: package
+	@lintian -I --pedantic --fail-on error,warning $(PACKAGEBUILD)/*.deb
+	@bash tests/install/package_test.sh $(PACKAGEBUILD)

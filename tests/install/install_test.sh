@@ -2,8 +2,10 @@
 # The build installed into a temporary DESTDIR and used from there, as an administrator would: the
 # files in their places, the library's soname, no path into the build tree, the installed
 # programs run with the build tree hidden (a private mount namespace; that part is skipped where
-# the machine allows none), a host built against the pkg-config and CMake package files, and the
-# Debian package's file list and dependencies.
+# the machine allows none), the library's and the extension's exports, a host built against the
+# pkg-config and CMake package files, and, when `make package` has built them, the Debian
+# packages' file lists and dependencies (package_test.sh; SHIPMAP_PACKAGE_DIR names their folder,
+# by default build-package/ of the source tree).
 # Usage: install_test.sh BUILD_DIR SANITIZED(0|1)
 set -uo pipefail
 BUILD=$(cd "$1" && pwd) SANITIZED=$2
@@ -11,7 +13,9 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export SHIPMAP_ROLE_PASSWORD=INSTALLROLE SHIPMAP_PASSWORD=install-pw
 unset SHIPMAP_CONFIG SHIPMAP_PLANT_EXTENSION SHIPMAP_LIBRARY
-source "$(dirname "$0")/../support/check.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/../support/check.sh"
+source "$HERE/exports.sh"
 
 DESTDIR="$WORK/root" cmake --install "$BUILD" --prefix /usr > "$WORK/install.log" 2>&1
 check "cmake --install succeeds" test $? -eq 0
@@ -32,6 +36,16 @@ for f in "$usr/bin/shipmap" "$usr/bin/shipmap-host" "$lib/libshipmap.so.0"; do
 done
 check "shipmap-host names no library of the build tree" \
   bash -c "! strings -a '$usr/bin/shipmap-host' | grep -F '$BUILD' | grep -q libshipmap"
+check "the library exports only the entry points of shipmap.h" \
+  exports_only_entry_points "$HERE/../../include/shipmap.h" "$lib/libshipmap.so.0"
+check "the plant extension exports only SQLite's entry points" \
+  extension_exports_only_init "$lib/shipmap/shipmap_plant.so"
+check "the CMake target names the include folder once" \
+  grep -qx '  INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include"' "$lib/cmake/shipmap/shipmap-targets.cmake"
+check "the installed README names no build folder" \
+  bash -c "! grep -Eq '(^|[ /])build(-[a-z]+)?/' '$usr/share/doc/shipmap/README'"
+check "the examples folder is installed with its files" \
+  bash -c "[ -n \"\$(ls -A '$usr/share/doc/shipmap/examples')\" ]"
 
 # The installed programs, with the build tree out of sight (the SQLite ODBC driver registered
 # in a folder of the test's own, since the build's configuration is hidden too).
@@ -64,8 +78,13 @@ cat > "$WORK/host.c" <<'C'
 #include <shipmap.h>
 int main(void) { return shipmap_last_error_code() == 0 ? 0 : 1; }
 C
+# Installed under /usr, the .pc file names only system folders, which pkg-config leaves out; the
+# staged copy is reached through the sysroot.
 flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --cflags --libs shipmap)
-check "pkg-config gives the flags" test -n "$flags"
+check "pkg-config gives only -lshipmap for /usr (got: $flags)" test "$(echo $flags)" = -lshipmap
+flags=$(PKG_CONFIG_SYSROOT_DIR="$WORK/root" PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --cflags --libs shipmap)
+check "pkg-config gives the staged folders under its sysroot" \
+  bash -c "grep -qF -- '-I$usr/include' <<< '$flags' && grep -qF -- '-L$lib' <<< '$flags'"
 extra=()
 [ "$SANITIZED" = 1 ] && extra=(-fsanitize=address,undefined)
 cc "${extra[@]}" "$WORK/host.c" -o "$WORK/host-pc" $flags 2> "$WORK/cc.err"
@@ -84,19 +103,14 @@ cmake -S "$WORK/cmake-host" -B "$WORK/cmake-host/b" -DCMAKE_PREFIX_PATH="$usr" \
   cmake --build "$WORK/cmake-host/b" >> "$WORK/cmake.log" 2>&1
 check "a host links with the CMake package" test $? -eq 0
 
-# The Debian package.
-(cd "$BUILD" && cpack -G DEB -B "$WORK/deb" > "$WORK/cpack.log" 2>&1)
-check "cpack makes a Debian package" test $? -eq 0
-deb=$(ls "$WORK"/deb/*.deb 2> /dev/null | head -1)
-if [ -n "$deb" ]; then
-  dpkg-deb -c "$deb" > "$WORK/files.txt"
-  for f in bin/shipmap bin/shipmap-host libshipmap.so.0 shipmap_plant.so shipmap.h shipmap.pc man1/shipmap.1; do
-    check "the package holds $f" grep -q "$f" "$WORK/files.txt"
-  done
-  depends=$(dpkg-deb -f "$deb" Depends)
-  for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libodbc2 libsqlite3-0 fonts-liberation2; do
-    check "the package depends on $p" bash -c "printf '%s' '$depends' | grep -q '$p'"
-  done
+# The Debian packages, when they are built (make package).
+packages=${SHIPMAP_PACKAGE_DIR:-$HERE/../../build-package}
+if ls "$packages"/shipmap_*.deb > /dev/null 2>&1; then
+  bash "$HERE/package_test.sh" "$packages" > "$WORK/package.log" 2>&1
+  check "the Debian packages hold what they should (package_test.sh)" test $? -eq 0
+  grep FAILED "$WORK/package.log" >&2
+else
+  echo "no Debian packages in $packages (make package): their contents were not checked"
 fi
 
 checks_done
