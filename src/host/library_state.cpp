@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <QGuiApplication>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -198,8 +199,9 @@ void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
     }
     if (ui::Application::display_missing())
         throw std::runtime_error(
-            "Nenhum display gráfico disponível (DISPLAY ou QT_QPA_PLATFORM): a tela do relatório "
-            "não pode ser aberta.");
+            "Nenhum display gráfico disponível (DISPLAY ou QT_QPA_PLATFORM; a plataforma \"" +
+            QGuiApplication::platformName().toStdString() +
+            "\" não mostra janelas): a tela do relatório não pode ser aberta.");
     reports::shipping_quarters::Ex_F_RMapeamentoExpedicaoRazodi(workspace, modal);
 }
 

@@ -70,7 +70,13 @@ void Application::destroy() {
 
 QObject* Application::owner() { return g_owner; }
 
-bool Application::display_missing() { return g_display_missing; }
+bool Application::display_missing() {
+    if (g_display_missing) return true;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
+    const QString platform = QGuiApplication::platformName();
+    return (platform == "offscreen" || platform == "minimal") &&
+           qgetenv("SHIPMAP_OFFSCREEN_WINDOWS") != "1";
+}
 
 void Application::ensure_gui() {
     if (QCoreApplication::instance()) return;

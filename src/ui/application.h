@@ -28,9 +28,11 @@ class Application {
     // a display (no DISPLAY or WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, the offscreen platform is
     // used, so a headless host gets a working, invisible application instead of an abort.
     static void ensure_gui();
-    // True when the library made the Qt application and no display could be reached: the
-    // platform asked for (QT_QPA_PLATFORM, or the X or Wayland display of the session) did not
-    // start, and the offscreen platform stands in, so windows cannot be shown to anyone.
+    // True when no window can be shown to anyone: the platform asked for (QT_QPA_PLATFORM, or
+    // the X or Wayland display of the session) did not start and the offscreen platform stands
+    // in, or the platform itself draws nowhere ("offscreen", "minimal"), where a modal window
+    // would wait forever. SHIPMAP_OFFSCREEN_WINDOWS=1 lets windows open on such a platform
+    // (tests drive them there).
     static bool display_missing();
 };
 

@@ -3,7 +3,8 @@
  * Usage: c_host_test LIBRARY PLANT_FILE USER_PASSWORD [--exit-loaded | --no-libexit]. With
  * --exit-loaded the host ends without unloading the library, which the process exit then unloads.
  * With --no-libexit it opens a modeless screen and ends without LibExit and without unloading, as
- * a host that dies early does: the process must still end cleanly.
+ * a host that dies early does: the process must still end cleanly. With --modal-without-display
+ * it opens the screen modally where no window can be shown: the call must fail, not wait.
  * Prints "N passed, N failed". */
 #include <dlfcn.h>
 #include <pthread.h>
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) return 2;
     const int exit_loaded = argc == 5 && strcmp(argv[4], "--exit-loaded") == 0;
     const int no_libexit = argc == 5 && strcmp(argv[4], "--no-libexit") == 0;
+    const int no_display = argc == 5 && strcmp(argv[4], "--modal-without-display") == 0;
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     check(lib != NULL, "the library loads", dlerror());
     if (!lib) return 1;
@@ -92,6 +94,13 @@ int main(int argc, char** argv) {
     check(code() == 0, "the loading thread's last error is untouched", text());
     set_empresa(2.0);
     check(code() == 0, "the library still works on its own thread", text());
+    if (no_display) {
+        void (*launch)(int32_t, uint8_t) =
+            (void (*)(int32_t, uint8_t))dlsym(lib, "Ex_F_RMapeamentoExpedicaoRazodi");
+        if (launch) launch(0, 1);
+        check(code() != 0, "a modal screen without a display fails", text());
+        check(strstr(text(), "display") != NULL, "the failure says there is no display", text());
+    }
     if (no_libexit) {
         void (*launch)(int32_t, uint8_t) =
             (void (*)(int32_t, uint8_t))dlsym(lib, "Ex_F_RMapeamentoExpedicaoRazodi");

@@ -15,3 +15,9 @@ unset SHIPMAP_CONFIG
 # cannot stop a live GUI's threads at exit).
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   "$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD" --no-libexit
+# Where no window can be shown (no display, or a platform that draws nowhere), opening the screen
+# modally fails at once, saying why, instead of waiting for a window nobody sees.
+env -u SHIPMAP_OFFSCREEN_WINDOWS QT_QPA_PLATFORM=offscreen timeout 120 \
+  "$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD" --modal-without-display
+env -u SHIPMAP_OFFSCREEN_WINDOWS -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY timeout 120 \
+  "$host" "$library" "$work/plant.db" "$SHIPMAP_PASSWORD" --modal-without-display
