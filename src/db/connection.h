@@ -76,6 +76,16 @@ class Connection {
     bool connected() const { return session_ != nullptr; }
     // The product of the open session's database ("SQLite", "Oracle"); "" when closed.
     std::string product() const { return session_ ? session_->product() : std::string(); }
+    // See Session::begin_consistent_read (opens the session when none is open). A reconnection
+    // ends it: a lost link in the middle fails the reads it served.
+    void begin_consistent_read() {
+        ensure_open();
+        session_->begin_consistent_read();
+    }
+    void end_consistent_read() {
+        if (session_) session_->end_consistent_read();
+    }
+    bool shares_its_snapshot() const { return session_ && session_->shares_its_snapshot(); }
     // How many physical sessions were opened so far.
     int connect_count() const { return connect_count_; }
 

@@ -68,6 +68,17 @@ class Session {
     // Rows per fetch request, for backends that fetch in round trips (the connection's
     // fetch_rows()); others ignore it.
     virtual void set_fetch_rows(int) {}
+    // One state of the database for several statements: from begin_consistent_read() until
+    // end_consistent_read(), every statement reads what was committed when the first of them
+    // read (a read transaction; SQLite: a deferred transaction; ODBC: autocommit off, and an
+    // Oracle server's read-only transaction). Nothing may be written meanwhile. Beginning
+    // inside one, or ending outside one, does nothing. The default has no transactions.
+    virtual void begin_consistent_read() {}
+    virtual void end_consistent_read() {}
+    // Whether another session can be made to read the state this session's consistent read
+    // sees (an exported snapshot). None of today's backends can: a SQLite file may be replaced
+    // between two opens, and Oracle's would need AS OF SCN on every table.
+    virtual bool shares_its_snapshot() const { return false; }
     // Test hook: from now on this physical connection behaves as lost.
     virtual void simulate_loss() = 0;
     // Test hook: the connection is lost while the next statement whose text holds `fragment`

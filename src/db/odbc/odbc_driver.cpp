@@ -818,6 +818,27 @@ class OdbcSession : public Session {
     void set_fetch_rows(int rows) override { fetch_rows_ = rows; }
     std::string product() const override { return link_->dbms; }
 
+    void begin_consistent_read() override {
+        check_alive();
+        if (in_read_) return;
+        if (!SQL_SUCCEEDED(SQLSetConnectAttr(link_->dbc, SQL_ATTR_AUTOCOMMIT,
+                                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                             SQL_IS_UINTEGER)))
+            link_->fail(SQL_HANDLE_DBC, link_->dbc);
+        in_read_ = true;
+        // Oracle reads each statement at its own moment unless the transaction is read-only.
+        if (link_->product == Product::Oracle) execute("SET TRANSACTION READ ONLY", {});
+    }
+
+    void end_consistent_read() override {
+        if (!in_read_) return;
+        in_read_ = false;
+        if (!link_->connected) return;
+        SQLEndTran(SQL_HANDLE_DBC, link_->dbc, SQL_ROLLBACK);
+        SQLSetConnectAttr(link_->dbc, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    }
+
     std::unique_ptr<Cursor> open(std::string_view sql,
                                  const std::vector<BoundParam>& params) override {
         check_alive();
@@ -993,6 +1014,7 @@ class OdbcSession : public Session {
 
     std::shared_ptr<Link> link_;
     int fetch_rows_ = 300;
+    bool in_read_ = false;  // inside begin_consistent_read()
     oracle::TranslationCache translations_;
     std::unordered_map<std::string, std::vector<std::string>> described_;
     std::string loss_fragment_;

@@ -200,6 +200,20 @@ void SqliteSession::fail(int code) {
 
 void SqliteSession::simulate_loss() { close_handle(); }
 
+void SqliteSession::begin_consistent_read() {
+    check_alive();
+    if (!sqlite3_get_autocommit(handle_)) return;
+    if (const int rc = sqlite3_exec(handle_, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteSession::end_consistent_read() {
+    // Nothing was written: ending it cannot lose anything, and a handle already lost has none.
+    if (handle_ && *alive_ && !sqlite3_get_autocommit(handle_))
+        sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void SqliteSession::simulate_loss_in(std::string fragment, long rows) {
     loss_fragment_ = std::move(fragment);
     loss_rows_ = rows < 0 ? 0 : rows;

@@ -79,6 +79,8 @@ class SqliteSession : public Session {
     void execute(std::string_view sql, const std::vector<BoundParam>& params) override;
     void simulate_loss() override;
     void simulate_loss_in(std::string fragment, long rows) override;
+    void begin_consistent_read() override;
+    void end_consistent_read() override;
     std::string product() const override { return "SQLite"; }
 
     // The open handle; nullptr once the session is lost.

@@ -176,9 +176,14 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
     h.emission = (setting.eof() ? 0.0 : setting.value(0).as_float()) == 1.0;
     setting.close();
 
+    // One report, one state of the database: the rows and the legend are read in one
+    // consistent read of the main connection, the legend after the rows; a second connection
+    // would open the file or the server again and could see another state.
+    connection_.begin_consistent_read();
+    d.legend_loaded = false;
     d.feed.start(d.main, d.rows, designed_types(filter.view));
     try {
-        if (legend_connection_) {
+        if (legend_connection_ && connection_.shares_its_snapshot()) {
             // Connected here, on this thread, while the main statement runs: its settings and
             // after-connect steps read the session, which this thread changes. A second
             // connection that cannot open leaves the legend to the main connection, at the
@@ -208,24 +213,39 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
     return std::nullopt;
 }
 
+ShippingMapRun::~ShippingMapRun() {
+    try {
+        stop_rows(View::Product);
+        stop_rows(View::Invoice);
+    } catch (...) {
+        // A connection already gone has nothing left to end.
+    }
+}
+
 void ShippingMapRun::stop_rows(View view) {
     ViewData& d = data(view);
     d.feed.cancel();
     d.legend_feed.cancel();  // a later summary loads it on the main connection
+    connection_.end_consistent_read();
 }
 
 void ShippingMapRun::load_legend(View view) {
     ViewData& d = data(view);
     if (d.legend_feed.running()) {  // loading since prepare(): taken once
         d.legend_feed.finish();
+        d.legend_loaded = true;
         return;
     }
+    // Read with the rows: a later generation of the same run prints the same legend.
+    if (d.legend_loaded) return;
     if (d.feed.running()) d.feed.finish();  // the connection is the fetch's until it ends
     d.legend.close();
     d.legend_rows.close();
     if (!d.prepared) return;
     build(d.legend, d.legend_template, true, *d.prepared);
     d.legend_rows.load(d.legend);
+    d.legend_loaded = true;
+    connection_.end_consistent_read();
 }
 
 const QImage* ShippingMapRun::logo(View view) {

@@ -109,14 +109,20 @@ class ShippingMapRun {
         // The legend statement on the legend connection, loading while the rows are fetched
         // (legend_feed running); taken by the first load_legend() after prepare().
         std::unique_ptr<db::Query> early_legend;
+        bool legend_loaded = false;  // legend_rows hold the last prepare()'s legend
         // Last: a feed ends before the statement and the table it uses go.
         db::TableFeed feed, legend_feed;
     };
 
     // `legend_connection` (may be null: the legend then runs on `connection` when the summary is
-    // reached) must open as a copy of `connection`, with the same after-connect steps.
+    // reached) must open as a copy of `connection`, with the same after-connect steps. It loads
+    // the legend beside the rows only when the main connection's backend can give it the same
+    // snapshot (db::Connection::shares_its_snapshot); otherwise the legend is read on the main
+    // connection after the rows, in the consistent read prepare() begins.
     explicit ShippingMapRun(db::Connection& connection,
                             db::Connection* legend_connection = nullptr);
+    // Stops both views' fetches and ends the consistent read.
+    ~ShippingMapRun();
     ShippingMapRun(const ShippingMapRun&) = delete;
     ShippingMapRun& operator=(const ShippingMapRun&) = delete;
 
@@ -155,12 +161,13 @@ class ShippingMapRun {
     db::TableFeed& rows_arriving(View view) { return data(view).feed; }
     // Waits until every row of `view` is in its table (throws the fetch's error).
     void finish_rows(View view) { data(view).feed.finish(); }
-    // Stops fetching `view`'s rows (the rows read stay) and its legend; both connections are
-    // free again. Waits for a statement's current step.
+    // Stops fetching `view`'s rows (the rows read stay) and its legend, and ends the consistent
+    // read; both connections are free again. Waits for a statement's current step.
     void stop_rows(View view);
-    // The legend of `view`'s last prepare(): the one loading since prepare() the first time,
-    // afterwards built from the same filter and loaded again (closed when the view was never
-    // prepared). Waits for the main rows first: the connection must be free.
+    // The legend of `view`'s last prepare(), read once: in the consistent read that prepare()
+    // began, after the rows (waiting for them: the connection must be free), which it then ends;
+    // later calls keep it. After stop_rows() before it was read, it is read on its own (closed
+    // when the view was never prepared).
     void load_legend(View view);
     // The company logo for `view`, read once per view by prepare(), or here when no fetch runs
     // (nullptr when there is none or it cannot be read: the report prints without it).

@@ -3,12 +3,14 @@
 #include "reports/shipping_quarters/run.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -204,54 +206,71 @@ TEST_F(Run, TheHeaderPrintsTheFilterAndThePlantsEmissionSetting) {
         "UPDATE \"TELVA_PEC.PARAMETROS\" SET DATA_EMISSAO_RELATORIO = 1 WHERE CODIGO_EMPRESA = 2");
 }
 
-// With a legend connection the legend loads beside the main rows and equals the one loaded at
-// the summary on the main connection; a prepare stops whatever either view left reading, and the
-// run's end stops both fetches, so both connections are free again.
-TEST_F(Run, TheLegendLoadsBesideTheRowsAndStopsWithThem) {
-    db::Connection second;
+// One report, one state of the plant. A second connection would open the file again: a plant
+// replaced after the session connected gave one plant's rows and the other's legend. The legend
+// is read after the rows on the main connection, in the consistent read prepare() began; a later
+// generation keeps it, and the run's end leaves both connections free.
+TEST_F(Run, RowsAndLegendComeFromOneStateOfThePlant) {
+    // This run's own plant file, connected, then replaced by another plant under its name.
+    const std::string path = plant->path() + ".replaced";
+    std::filesystem::copy_file(plant->path(), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    db::Connection main, second;
+    session::configure_main_connection(main);
+    session::connect_main(main, {path, "DEMO", kUserPassword, "1"});
     session::configure_main_connection(second);
-    second.set_before_connect([this](db::Connection& c) {
-        c.params() = connection.params();
-        c.set_driver_id(connection.driver_id());
+    second.set_before_connect([&main](db::Connection& c) {
+        c.params() = main.params();
+        c.set_driver_id(main.driver_id());
     });
-    ShippingMapRun beside(connection, &second);
-    beside.load_lists();
+    shipmap::testing::TestPlant other(kUserPassword, kRolePassword, 3, 40);
+    std::filesystem::copy_file(other.path(), path + ".new");
+    std::filesystem::rename(path + ".new", path);
+
+    ShippingMapRun replaced(main, &second);
+    replaced.load_lists();
     for (View view : {View::Product, View::Invoice}) {
         SCOPED_TRACE(view == View::Product ? "product" : "invoice");
-        ASSERT_FALSE(beside.prepare(filter(view)));
-        EXPECT_TRUE(beside.data(view).legend_feed.running());
-        EXPECT_TRUE(second.connected());
-        beside.load_legend(view);
-        EXPECT_FALSE(beside.data(view).legend_feed.running());
-        beside.finish_rows(view);  // the main connection is free again for the other run
-        ASSERT_FALSE(run.prepare(filter(view)));
-        run.finish_rows(view);
+        ASSERT_FALSE(replaced.prepare(filter(view)));
+        replaced.load_legend(view);
+        replaced.finish_rows(view);
+        ASSERT_FALSE(run.prepare(filter(view)));  // the same plant, never replaced
         run.load_legend(view);
-        db::MemTable &a = beside.data(view).legend_rows, &b = run.data(view).legend_rows;
-        ASSERT_GT(a.record_count(), 0);
-        ASSERT_EQ(a.record_count(), b.record_count());
-        ASSERT_EQ(a.field_count(), b.field_count());
-        for (int r = 1; r <= a.record_count(); ++r) {
-            a.move_to(r);
-            b.move_to(r);
-            for (int f = 0; f < a.field_count(); ++f)
-                EXPECT_EQ(a.value(f), b.value(f)) << "row " << r << ", " << a.field(f).name;
+        run.finish_rows(view);
+        for (auto [a, b] :
+             {std::pair{&replaced.data(view).rows, &run.data(view).rows},
+              std::pair{&replaced.data(view).legend_rows, &run.data(view).legend_rows}}) {
+            ASSERT_GT(a->record_count(), 0);
+            ASSERT_EQ(a->record_count(), b->record_count());
+            for (int r = 1; r <= a->record_count(); ++r) {
+                a->move_to(r);
+                b->move_to(r);
+                for (int f = 0; f < a->field_count(); ++f)
+                    EXPECT_EQ(a->value(f), b->value(f)) << "row " << r << ", " << a->field(f).name;
+            }
         }
+        // A later generation prints the legend read with the rows.
+        const int legend_rows = replaced.data(view).legend_rows.record_count();
+        replaced.load_legend(view);
+        EXPECT_EQ(replaced.data(view).legend_rows.record_count(), legend_rows);
     }
+    std::filesystem::remove(path);
 
-    ASSERT_FALSE(beside.prepare(filter(View::Product)));
-    ASSERT_TRUE(beside.data(View::Product).legend_feed.running());
-    ASSERT_FALSE(beside.prepare(filter(View::Invoice)));
-    EXPECT_FALSE(beside.data(View::Product).feed.running());
-    EXPECT_FALSE(beside.data(View::Product).legend_feed.running());
-    ASSERT_TRUE(beside.data(View::Invoice).legend_feed.running());
-    beside.stop_rows(View::Invoice);
-    EXPECT_FALSE(beside.data(View::Invoice).feed.running());
-    EXPECT_FALSE(beside.data(View::Invoice).legend_feed.running());
-    // A summary after the run stopped loads the legend again, on the main connection.
-    beside.load_legend(View::Invoice);
-    EXPECT_EQ(beside.data(View::Invoice).legend_rows.record_count(),
-              run.data(View::Invoice).legend_rows.record_count());
+    // A plant written in place: no commit lands between the rows and the legend, and the
+    // consistent read ends with the legend.
+    const auto write_elsewhere = [] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(plant->path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_exec(db, "UPDATE \"TELVA_PCP.FAMILIA\" SET DESCRICAO = DESCRICAO",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc;
+    };
+    ASSERT_FALSE(run.prepare(filter(View::Product)));
+    run.finish_rows(View::Product);
+    EXPECT_EQ(write_elsewhere(), SQLITE_BUSY) << "a commit could land before the legend";
+    run.load_legend(View::Product);
+    EXPECT_EQ(write_elsewhere(), SQLITE_OK) << "the read went on after the legend";
 }
 
 TEST_F(Run, TheLegendFollowsThePreparedFilterOfItsView) {
