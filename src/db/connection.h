@@ -76,13 +76,16 @@ class Connection {
     bool connected() const { return session_ != nullptr; }
     // The product of the open session's database ("SQLite", "Oracle"); "" when closed.
     std::string product() const { return session_ ? session_->product() : std::string(); }
-    // See Session::begin_consistent_read (opens the session when none is open). A reconnection
-    // ends it: a lost link in the middle fails the reads it served.
+    // See Session::begin_consistent_read (opens the session when none is open). Inside one, a
+    // lost link is never retried on a new session, which would read another state: the error
+    // reaches the caller, the read is over, and the next statement reconnects.
     void begin_consistent_read() {
         ensure_open();
         session_->begin_consistent_read();
+        consistent_read_ = true;
     }
     void end_consistent_read() {
+        consistent_read_ = false;
         if (session_) session_->end_consistent_read();
     }
     bool shares_its_snapshot() const { return session_ && session_->shares_its_snapshot(); }
@@ -104,6 +107,10 @@ class Connection {
         try {
             return work(*session_);
         } catch (const ConnectionLost&) {
+            if (consistent_read_) {
+                consistent_read_ = false;
+                throw;
+            }
             if (!auto_reconnect_ || connecting_) throw;
             reconnect();
         }
@@ -125,6 +132,7 @@ class Connection {
     std::unique_ptr<Session> session_;
     int connect_count_ = 0;
     bool connecting_ = false;
+    bool consistent_read_ = false;  // between begin_ and end_consistent_read()
 };
 
 }  // namespace shipmap::db

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/text.h"
 #include "db/error.h"
 #include "host/globals.h"
 #include "host/library_state.h"
@@ -55,10 +56,10 @@ void guarded(const char* entry, Work&& work) {
         work();
         return;
     } catch (const db::Error& e) {
-        g_last_error() = e.what();
+        g_last_error() = core::escape_for_log(e.what());
         g_last_error_code = e.code() ? e.code() : -1;
     } catch (const std::exception& e) {
-        g_last_error() = e.what();
+        g_last_error() = core::escape_for_log(e.what());
         g_last_error_code = -1;
     } catch (...) {
         g_last_error() = "erro desconhecido";

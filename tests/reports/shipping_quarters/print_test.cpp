@@ -400,30 +400,29 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
 // automatic reconnection opened (with the host's company still selected).
 TEST_F(PrintedMap, ALostConnectionFailsTheRunAndTheNextRunSucceeds) {
     const auto start = [](const char* sql) { return std::string(sql).substr(0, 120); };
-    // The main rows come on the main connection; the legend, loaded meanwhile, on the second.
+    // The main rows and then the legend come on the main connection, in one read.
     struct Case {
         const char* name;
         View view;
         bool text;
         std::string statement;  // the beginning of the statement that loses the connection
         long rows;              // rows read before the loss
-        bool legend;
     } cases[] = {
-        {"product view, main rows", View::Product, false, start(kSqlRelatorio), 5, false},
+        {"product view, main rows", View::Product, false, start(kSqlRelatorio), 5},
         {"product view, main rows after the first pages", View::Product, false,
-         start(kSqlRelatorio), 100, false},
-        {"product view, legend rows", View::Product, false, start(kSqlLegenda), 1, true},
-        {"invoice view, main rows", View::Invoice, true, start(kSqlRelatorioNF), 20, false},
+         start(kSqlRelatorio), 100},
+        {"product view, legend rows", View::Product, false, start(kSqlLegenda), 1},
+        {"invoice view, main rows", View::Invoice, true, start(kSqlRelatorioNF), 20},
         {"invoice view, main rows after the first pages", View::Invoice, true,
-         start(kSqlRelatorioNF), 100, false},
-        {"invoice view, legend rows", View::Invoice, true, start(kSqlLegendaNF), 1, true},
+         start(kSqlRelatorioNF), 100},
+        {"invoice view, legend rows", View::Invoice, true, start(kSqlLegendaNF), 1},
     };
     // After 100 rows: the fetch hands its first step of rows (64) over at once, so pages are laid
     // out from them before the loss stops the rest.
     host::SetEmpresa(1);
     for (const Case& c : cases) {
-        db::Connection& connection = c.legend ? host::Global_Library->SQLconectionThreads
-                                              : host::Global_Library->DBXConnection;
+        // The legend is read after the rows on the main connection, in the same read.
+        db::Connection& connection = host::Global_Library->DBXConnection;
         const QString out = out_file(c.text ? "lost.txt" : "lost.pdf");
         QFile::remove(out);
         const int sessions = connection.connect_count();
@@ -643,12 +642,16 @@ TEST_F(ScreenRuns, TheLegendOpensOncePerRunAndHidesWhenEmpty) {
     run(View::Product);
     EXPECT_TRUE(printed("E - RENOMEADO"));
 
-    // The legend loads beside the main rows; a later generation of the same run (a print from
-    // the preview) loads it again when its summary is reached: rows gone by then leave it empty
-    // and hidden, and the grand total stays.
+    // A later generation of the same run (a print from the preview) prints the legend read with
+    // the rows, whatever the plant holds by then.
     run(View::Product);
     EXPECT_TRUE(screen->ppSubReport1->visible);
     own.exec("DELETE FROM \"TELVA_PEC.DESTINO_ABATE\"");
+    pages = re::paginate_all(screen->ppRelatorio, kPrintTime);
+    EXPECT_TRUE(screen->ppSubReport1->visible);
+    EXPECT_TRUE(printed("E - RENOMEADO"));
+    // An empty legend is hidden, and the grand total stays.
+    screen->cdsLegenda.close();
     pages = re::paginate_all(screen->ppRelatorio, kPrintTime);
     EXPECT_FALSE(screen->ppSubReport1->visible);
     EXPECT_FALSE(printed("Legenda"));
