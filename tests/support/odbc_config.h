@@ -1,8 +1,8 @@
 #pragma once
 // The ODBC configuration of the build tree (SHIPMAP_TEST_ODBC_DIR: odbcinst.ini registering the
-// SQLite ODBC driver and the other-product test driver, and an empty odbc.ini), for GoogleTest
-// programs: call before the first connection. Never the machine's /etc configuration. The plant
-// extension is the build's (SHIPMAP_TEST_PLANT_EXTENSION).
+// SQLite ODBC driver, the PostgreSQL ODBC driver and the other-product test driver, and an empty
+// odbc.ini), for GoogleTest programs: call before the first connection. Never the machine's /etc
+// configuration. The plant extension is the build's (SHIPMAP_TEST_PLANT_EXTENSION).
 
 #include <cstdlib>
 #include <string>
