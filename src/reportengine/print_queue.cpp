@@ -140,9 +140,7 @@ QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const
                                  options.list);
     if (id == 0) refused(dest->name, service_error());
     // A job left behind would wait in the queue for a document that never comes: a job given up
-    // is cancelled as it is, its document unfinished, so that no part of it is printed. (The
-    // connection is in the middle of the document's request; the client library starts the
-    // cancellation's request on a new one.)
+    // is cancelled as it is, its document left unfinished, so that no part of it is printed.
     const auto cancel = [&] { cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, id, 0); };
     const auto fail = [&](const std::string& why) {
         cancel();
