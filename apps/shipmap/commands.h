@@ -17,14 +17,19 @@ namespace shipmap::cli {
 using Args = std::vector<std::string>;
 
 int sample_db(const Args& args, std::ostream& out, std::ostream& err);
-int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
+// Reads its statement from SQLFILE or standard input.
+int sql(const Args& args, std::ostream& out, std::ostream& err);
 // Writes the shipping map of a production line to a PDF file (or the engine's text dump) without
 // a window, then one line "gravado FILE: N linhas, M páginas" to `out`. Exit status 0 written, 2
 // refused (a usage error, a check of the filters, no data), 1 for any other error.
 int report(const Args& args, std::ostream& out, std::ostream& err);
 
-// The password from SHIPMAP_PASSWORD, else asked on the terminal without echo.
-std::string password();
+// The password from the first source that is set (apps/common/password.h): the file
+// `password_file` (--password-file; empty when not given), the file SHIPMAP_PASSWORD_FILE names,
+// the systemd credential shipmap-password, SHIPMAP_PASSWORD, else asked on the terminal without
+// echo. Throws std::runtime_error saying why there is none, Interrupted when a signal ends the
+// prompt.
+std::string password(const std::string& password_file);
 
 // The arguments with every "--name=value" split into "--name" and "value" (at the first '=').
 Args split_option_values(const Args& args);

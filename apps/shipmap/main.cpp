@@ -1,9 +1,10 @@
 // shipmap: the command line of the shipping map.
 //
 //   shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--force]
-//   shipmap sql (--db FILE | --server NAME) --user USER [--company N] [--set NAME=VALUE]...
-//               [--explain] [SQLFILE]
-//   shipmap report (--db FILE | --server NAME) --user USER [--company N] --line N
+//   shipmap sql (--db FILE | --server NAME) --user USER [--company N] [--password-file FILE]
+//               [--set NAME=VALUE]... [--explain] [SQLFILE]
+//   shipmap report (--db FILE | --server NAME) --user USER [--company N] [--password-file FILE]
+//                  --line N
 //                  (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]
 //                  [--qualification N] [--packing-list N] [--view product|invoice]
 //                  (--out FILE [--format pdf|text|csv|xlsx] | --printer NAME [--out FILE])
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "commands.h"
+#include "interruption.h"
 
 namespace {
 
@@ -24,13 +26,15 @@ const char* const kSampleDbUsage =
     "  shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--force]\n"
     "      grava um banco de dados de fábrica de exemplo\n";
 const char* const kSqlUsage =
-    "  shipmap sql (--db FILE | --server NAME) --user USER [--company N] [--set NAME=VALUE]...\n"
-    "              [--explain] [SQLFILE]\n"
+    "  shipmap sql (--db FILE | --server NAME) --user USER [--company N] [--password-file FILE]\n"
+    "              [--set NAME=VALUE]... [--explain] [SQLFILE]\n"
     "      executa uma instrução SQL Oracle (de SQLFILE ou da entrada padrão) como a biblioteca a\n"
-    "      executaria e imprime as linhas em CSV; a senha vem de SHIPMAP_PASSWORD ou do terminal\n";
+    "      executaria e imprime as linhas em CSV\n";
 const char* const kReportUsage =
-    "  shipmap report (--db FILE | --server NAME) --user USER [--company N] --line N\n"
-    "                 (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family N]\n"
+    "  shipmap report (--db FILE | --server NAME) --user USER [--company N] [--password-file "
+    "FILE]\n"
+    "                 --line N (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family "
+    "N]\n"
     "                 [--qualification N] [--packing-list N] [--view product|invoice]\n"
     "                 (--out FILE|- [--format pdf|text|csv|xlsx] | --printer NOME [--out FILE|-])\n"
     "                 [--print-time \"YYYY-MM-DD HH:MM:SS\"]\n"
@@ -38,10 +42,15 @@ const char* const kReportUsage =
     "      com --out -, na saída padrão: em PDF; com --format text (ou --text), o texto das\n"
     "      páginas; com --format csv ou xlsx, as linhas do relatório como planilha; com\n"
     "      --printer, envia o PDF à impressora NOME (--printer \"\": a impressora padrão do\n"
-    "      sistema); a senha vem de SHIPMAP_PASSWORD ou do terminal\n";
+    "      sistema)\n";
 const char* const kOptionsNote =
     "--server NAME: uma fonte de dados ODBC (nome ou texto de conexão, como\n"
     "\"Driver=SQLite3;Database=fabrica.db\") ou um arquivo de banco de dados da fábrica\n"
+    "a senha vem de --password-file, de SHIPMAP_PASSWORD_FILE, da credencial shipmap-password do\n"
+    "systemd, de SHIPMAP_PASSWORD ou é pedida no terminal; um arquivo de senha não pode ser\n"
+    "legível por outros usuários e a senha é a sua primeira linha\n"
+    "SIGINT, SIGTERM ou SIGHUP encerra o comando sem deixar arquivos temporários nem trabalho de\n"
+    "impressão pela metade\n"
     "as opções aceitam também a forma --opção=valor; --help depois de um comando mostra o uso\n"
     "dele; shipmap --version mostra a versão\n";
 
@@ -78,7 +87,7 @@ int run(int argc, char** argv) {
             return 0;
         }
     if (command == "sample-db") return shipmap::cli::sample_db(args, std::cout, std::cerr);
-    if (command == "sql") return shipmap::cli::sql(args, std::cin, std::cout, std::cerr);
+    if (command == "sql") return shipmap::cli::sql(args, std::cout, std::cerr);
     if (command == "report") return shipmap::cli::report(args, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
         std::cout << usage();
@@ -88,10 +97,8 @@ int run(int argc, char** argv) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int status = run(argc, argv);
+// The command's status once what it wrote to standard output is out.
+int finish_output(int status) {
     // What a command wrote is only out once it reached the file: a full disk or a closed pipe at
     // the last flush or the close is a failure, not a success with the output cut short.
     errno = 0;
@@ -104,5 +111,18 @@ int main(int argc, char** argv) {
                   << (why ? std::strerror(why) : "erro de gravação") << "\n";
         return 1;
     }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything else, so that every thread the run starts leaves the signals to it.
+    shipmap::cli::Interruption interruption;
+    const int status = finish_output(run(argc, argv));
+    // The command unwound after a signal: the process ends by it, as the signal's own action
+    // would have ended it.
+    if (const int signal_number = shipmap::cli::Interruption::signal())
+        shipmap::cli::Interruption::end_by(signal_number);
     return status;
 }

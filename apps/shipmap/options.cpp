@@ -45,7 +45,11 @@ bool login_option(const Args& args, std::size_t& i, LoginOptions& o) {
         o.user = option_value(args, i);
     else if (a == "--company")
         o.company = company_code(a, option_value(args, i));
-    else
+    else if (a == "--password-file") {
+        o.password_file = option_value(args, i);
+        if (o.password_file.empty())
+            throw std::invalid_argument("--password-file precisa do nome de um arquivo");
+    } else
         return false;
     return true;
 }

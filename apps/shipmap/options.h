@@ -23,9 +23,9 @@ struct SampleDbOptions {
 SampleDbOptions parse_sample_db_options(const Args& args);
 
 // How a command reaches the plant: --db FILE or --server NAME (an ODBC data source name or
-// connection string, or a plant file), --user USER, --company N.
+// connection string, or a plant file), --user USER, --company N, --password-file FILE.
 struct LoginOptions {
-    std::string db, server, user, company;
+    std::string db, server, user, company, password_file;
     // What the connection is given as its server name.
     const std::string& target() const { return db.empty() ? server : db; }
 };

@@ -11,6 +11,7 @@
 #include "core/datetime.h"
 #include "db/connection.h"
 #include "db/odbc/odbc_driver.h"
+#include "interruption.h"
 #include "options.h"
 #include "plantdb/plant_driver.h"
 #include "reportengine/fonts.h"
@@ -61,7 +62,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         // The run's session: the format settings every report prints with (a configuration
         // that gets them wrong is told before the password is asked), then the connection.
         session::Context context;
-        connect(context, o, password());
+        connect(context, o, password(o.password_file));
         // A report written to our own standard output must not get the summary line in its bytes.
         const bool out_is_stdout =
             !o.request.out.isEmpty() &&
@@ -76,6 +77,8 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
                     << (pages == 1 ? " página gravada" : " páginas gravadas") << std::flush;
                 shown = true;
             };
+        // A signal stops the run at its next page, row or piece sent to the printer.
+        o.request.go_on = [](const char* point) { return go_on(point); };
         const sq::BatchOutcome outcome = sq::run_shipping_map(context, o.request);
         if (shown) err << "\n";
         if (outcome.refusal) {
@@ -98,7 +101,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
         err << "shipmap report: " << e.what() << "\n";
         status = 2;
     } catch (const std::exception& e) {
-        err << "shipmap report: " << e.what() << "\n";
+        err << "shipmap report: " << error_text(e) << "\n";
         status = 1;
     }
     return status;

@@ -15,6 +15,7 @@
 
 #include "commands.h"
 #include "core/deployment.h"
+#include "interruption.h"
 #include "options.h"
 #include "plantdb/sample.h"
 #include "plantdb/schema.h"
@@ -128,6 +129,10 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK)
             throw std::runtime_error(db ? sqlite3_errmsg(db) : "não foi possível criar o arquivo");
+        // A signal stops the writing between two steps of SQLite's work; the unfinished file
+        // then goes with `target`.
+        sqlite3_progress_handler(
+            db, 1000, [](void*) { return go_on("sample") ? 0 : 1; }, nullptr);
         exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
         plantdb::create_plant_schema(db);
         plantdb::create_security_schema(db);
@@ -149,7 +154,7 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         return 0;
     } catch (const std::exception& e) {
         if (db) sqlite3_close(db);
-        err << "shipmap sample-db: " << e.what() << "\n";
+        err << "shipmap sample-db: " << error_text(e) << "\n";
         return 1;
     }
 }

@@ -1,5 +1,4 @@
-#include <termios.h>
-#include <unistd.h>
+#include <string.h>
 
 #include <cctype>
 #include <cerrno>
@@ -24,7 +23,9 @@
 #include "db/odbc/odbc_driver.h"
 #include "db/oracle/translate.h"
 #include "db/query.h"
+#include "interruption.h"
 #include "options.h"
+#include "password.h"
 #include "plantdb/plant_driver.h"
 #include "session/connection_setup.h"
 
@@ -104,28 +105,28 @@ std::string csv_value(const db::Value& v, db::FieldType type) {
 
 }  // namespace
 
-std::string password() {
-    if (const char* p = std::getenv("SHIPMAP_PASSWORD"); p && *p) return p;
-    FILE* tty = std::fopen("/dev/tty", "r+");
-    if (!tty)
-        throw std::runtime_error("sem senha: defina SHIPMAP_PASSWORD ou execute em um terminal");
-    std::fputs("senha: ", tty);
-    std::fflush(tty);
-    const int fd = fileno(tty);
-    termios old{};
-    const bool is_tty = tcgetattr(fd, &old) == 0;
-    if (is_tty) {
-        termios quiet = old;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
+std::string password(const std::string& password_file) {
+    char error[SHIPMAP_PASSWORD_ERROR_SIZE];
+    char* found = nullptr;
+    int got = shipmap_password_from_settings(
+        password_file.empty() ? nullptr : password_file.c_str(), &found, error, sizeof error);
+    if (got == SHIPMAP_PASSWORD_REFUSED) throw std::runtime_error(error);
+    if (got == SHIPMAP_PASSWORD_NONE) {
+        // The prompt also ends when a signal comes; the terminal is put back either way.
+        got = shipmap_ask_password(Interruption::wake_fd(), &found);
+        if (got == SHIPMAP_PASSWORD_NONE)
+            throw std::runtime_error(
+                "sem senha: use --password-file, defina SHIPMAP_PASSWORD_FILE ou "
+                "SHIPMAP_PASSWORD, ou execute em um terminal");
+        if (got != SHIPMAP_PASSWORD_FOUND) {
+            stop_if_interrupted("prompt");
+            throw std::runtime_error("nenhuma senha foi digitada");
+        }
     }
-    std::string line;
-    int c;
-    while ((c = std::fgetc(tty)) != EOF && c != '\n') line += static_cast<char>(c);
-    if (is_tty) tcsetattr(fd, TCSAFLUSH, &old);
-    std::fputs("\n", tty);
-    std::fclose(tty);
-    return line;
+    std::string text(found);
+    explicit_bzero(found, std::strlen(found));
+    std::free(found);
+    return text;
 }
 
 void require_company(db::Connection& connection, const std::string& company) {
@@ -154,7 +155,7 @@ std::string csv_field(const std::string& text) {
     return out;
 }
 
-int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int sql(const Args& args, std::ostream& out, std::ostream& err) {
     SqlOptions o;
     try {
         o = parse_sql_options(args);
@@ -165,9 +166,7 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
     try {
         std::string text;
         if (o.file.empty() || o.file == "-") {
-            std::ostringstream s;
-            s << in.rdbuf();
-            text = s.str();
+            text = read_standard_input();
         } else {
             std::ifstream f(o.file, std::ios::binary);
             if (!f) throw std::runtime_error("não foi possível ler " + o.file);
@@ -192,7 +191,8 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
         db::odbc::register_odbc_driver(session::kProductionDriverId);
         db::Connection connection;
         session::configure_main_connection(connection);
-        session::connect_main(connection, {o.target(), o.user, password(), o.company});
+        session::connect_main(connection,
+                              {o.target(), o.user, password(o.password_file), o.company});
         if (!o.company.empty()) require_company(connection, o.company);
 
         db::Query q(connection);
@@ -214,6 +214,7 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
             out << (i ? "," : "") << csv_field(q.fields()[static_cast<std::size_t>(i)].name);
         out << "\r\n";
         for (; !q.eof(); q.next()) {
+            stop_if_interrupted("row");
             for (int i = 0; i < q.field_count(); ++i)
                 out << (i ? "," : "")
                     << csv_value(q.value(i), q.fields()[static_cast<std::size_t>(i)].spec.type);
@@ -225,7 +226,7 @@ int sql(const Args& args, std::istream& in, std::ostream& out, std::ostream& err
         if (!out) throw std::runtime_error(output_error());
         return 0;
     } catch (const std::exception& e) {
-        err << "shipmap sql: " << e.what() << "\n";
+        err << "shipmap sql: " << error_text(e) << "\n";
         return 1;
     }
 }

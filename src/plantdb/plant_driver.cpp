@@ -104,12 +104,15 @@ void check_login(sqlite3* db, PlantSessionState& state, std::string_view user,
     if (!hash) {
         // An unknown user costs what a wrong password costs: the password is checked against
         // another account's hash all the same, so the time taken does not tell which users exist.
+        // A plant without accounts gets a fixed hash at the default cost: made here, it would
+        // cost a second hash the first time, which a process making one logon always pays.
         const auto other = read_one(
             db, state,
             "SELECT PASSWORD_HASH FROM \"SHIPMAP_SECURITY.USERS\" WHERE NAME <> ? ORDER BY NAME "
             "LIMIT 1",
             name);
-        static const std::string stand_in = hash_password("stand-in for an account", {}, 0);
+        static const std::string stand_in =
+            "$y$j9T$e6jSkT8Ra5iE9/dqeoUgl1$RnWoP5rqbC1PgGya3RHOm/y.nwHEh/wEUPagsXfsKE5";
         verify_password(password, other ? *other : stand_in);
         throw db::Error(1017, kLogonDenied);
     }

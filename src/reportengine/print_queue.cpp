@@ -8,6 +8,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "reportengine/cancelled.h"
+
 namespace shipmap::reportengine {
 
 namespace {
@@ -91,7 +93,8 @@ PrintJob print_job_of(const PageSetup& setup) {
     return job;
 }
 
-QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const PrintJob& job) {
+QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const PrintJob& job,
+                          const std::function<bool()>& go_on) {
     QFile pdf(pdf_path);
     if (!pdf.open(QIODevice::ReadOnly))
         throw std::runtime_error("não foi possível ler " + pdf_path.toStdString() + ": " +
@@ -136,8 +139,11 @@ QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const
     const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, title.constData(), options.count,
                                  options.list);
     if (id == 0) refused(dest->name, service_error());
+    // A job left behind would wait in the queue for a document that never comes: a job given up
+    // is cancelled as it is, its document left unfinished, so that no part of it is printed.
+    const auto cancel = [&] { cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, id, 0); };
     const auto fail = [&](const std::string& why) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, id, 0);
+        cancel();
         refused(dest->name, why);
     };
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, id, title.constData(), CUPS_FORMAT_PDF,
@@ -146,16 +152,16 @@ QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const
     char buffer[65536];
     for (;;) {
         const qint64 n = pdf.read(buffer, sizeof buffer);
-        if (n < 0) {
-            cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name);
+        if (n < 0)
             fail("não foi possível ler " + pdf_path.toStdString() + ": " +
                  pdf.errorString().toStdString());
-        }
         if (n == 0) break;
         if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer, static_cast<size_t>(n)) !=
-            HTTP_STATUS_CONTINUE) {
-            cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name);
+            HTTP_STATUS_CONTINUE)
             fail(service_error());
+        if (go_on && !go_on()) {
+            cancel();
+            throw Cancelled("impressão cancelada");
         }
     }
     if (cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) > IPP_STATUS_OK_EVENTS_COMPLETE)

@@ -3,6 +3,7 @@
 // drawn a second time. Any one thread; calls are not shared between threads.
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,8 +38,11 @@ struct QueuedJob {
 // Sends the PDF file at `pdf_path` to the queue `printer`, or to the system's default printer when
 // `printer` is empty, as one job with `job`'s settings. Throws std::runtime_error with a message
 // for the operator when there is no printer at all, no default one, no queue of that name, or the
-// print service refuses the job.
-QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const PrintJob& job);
+// print service refuses the job. `go_on`, when given, is asked after each piece of the document
+// sent; false cancels the job the print service holds so far and throws Cancelled
+// (cancelled.h): nothing is printed.
+QueuedJob send_to_printer(const QString& pdf_path, const QString& printer, const PrintJob& job,
+                          const std::function<bool()>& go_on = {});
 
 // What the operator reads when the system has no printer configured.
 std::string no_printer_message();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/format_settings.h"
+#include "reportengine/cancelled.h"
 #include "reportengine/format.h"
 #include "reportengine/output_file.h"
 
@@ -16,6 +17,11 @@ namespace {
 
 // The rows a sheet holds below its header: Excel's limit less one.
 constexpr int kMaxSheetRows = 1048575;
+
+// Throws Cancelled when the caller's `go_on` says stop.
+void stop_unless(const std::function<bool()>& go_on) {
+    if (go_on && !go_on()) throw Cancelled("exportação cancelada");
+}
 
 // A table's columns bound to its pipeline's fields.
 struct BoundColumn {
@@ -63,7 +69,7 @@ void append_field(std::string& line, std::string text, char separator) {
     line += '"';
 }
 
-int write_csv(const ExportTable& table, const QString& path) {
+int write_csv(const ExportTable& table, const QString& path, const std::function<bool()>& go_on) {
     const std::vector<BoundColumn> columns = bind(table);
     const char separator = core::format_settings().decimal_separator == ',' ? ';' : ',';
     OutputFile output(path);
@@ -88,6 +94,7 @@ int write_csv(const ExportTable& table, const QString& path) {
     line += "\r\n";
     Pipeline& rows = *table.rows;
     for (int r = 0; r < rows.row_count(); ++r) {
+        stop_unless(go_on);
         rows.move_to(r);
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i) line += separator;
@@ -141,7 +148,8 @@ struct Workbook {
     }
 };
 
-int write_xlsx(const std::vector<ExportTable>& tables, const QString& path) {
+int write_xlsx(const std::vector<ExportTable>& tables, const QString& path,
+               const std::function<bool()>& go_on) {
     OutputFile output(path);
     const QByteArray name = QFile::encodeName(output.file().fileName());
     lxw_workbook_options options{};
@@ -189,6 +197,7 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path) {
                 "a folha \"" + sheet_name + "\" teria " + std::to_string(rows.row_count()) +
                 " linhas; uma planilha comporta no máximo " + std::to_string(kMaxSheetRows));
         for (int r = 0; r < rows.row_count(); ++r) {
+            stop_unless(go_on);
             rows.move_to(r);
             const auto row = static_cast<lxw_row_t>(r + 1);
             for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -235,11 +244,12 @@ std::optional<ExportFormat> export_format_of(const QString& path) {
     return std::nullopt;
 }
 
-int export_tables(const std::vector<ExportTable>& tables, ExportFormat format,
-                  const QString& path) {
+int export_tables(const std::vector<ExportTable>& tables, ExportFormat format, const QString& path,
+                  const std::function<bool()>& go_on) {
     if (tables.empty() || !tables.front().rows)
         throw std::invalid_argument("export_tables: no table");
-    return format == ExportFormat::Csv ? write_csv(tables.front(), path) : write_xlsx(tables, path);
+    return format == ExportFormat::Csv ? write_csv(tables.front(), path, go_on)
+                                       : write_xlsx(tables, path, go_on);
 }
 
 }  // namespace shipmap::reportengine

@@ -15,6 +15,7 @@
 // a failure leaves the path as it was. UI thread, or any one thread that owns the pipelines.
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +50,9 @@ std::optional<ExportFormat> export_format_of(const QString& path);
 // Writes every row of `tables` (each pipeline from its first row to its last) to `path`: CSV
 // holds the first table only, XLSX a sheet per table. Returns the number of rows written.
 // Throws std::invalid_argument for a column whose field the pipeline lacks, std::runtime_error
-// naming the cause when the file cannot be written.
-int export_tables(const std::vector<ExportTable>& tables, ExportFormat format, const QString& path);
+// naming the cause when the file cannot be written. `go_on`, when given, is asked before each
+// row; false stops the export and throws Cancelled (cancelled.h), leaving `path` as it was.
+int export_tables(const std::vector<ExportTable>& tables, ExportFormat format, const QString& path,
+                  const std::function<bool()>& go_on = {});
 
 }  // namespace shipmap::reportengine

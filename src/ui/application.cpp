@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTranslator>
 #include <QWidget>
+#include <QtGlobal>
 #include <cstdlib>
 
 namespace shipmap::ui {
@@ -17,6 +18,28 @@ namespace {
 QObject* g_owner = nullptr;
 QApplication* g_qt_app = nullptr;  // only when the library made it
 bool g_display_missing = false;
+
+// Qt warns on standard error when the runtime folder is missing or not the process's own:
+// XDG_RUNTIME_DIR is unset under cron and in a service without a login, and names the other
+// user's folder under su. The library keeps nothing there (Qt then uses a private folder of its
+// own), so the warning tells the plant's administrator nothing and a scheduled run's log gets it
+// every time. Only these warnings are dropped; every other message goes to the handler that was
+// in place. The environment is left alone: setting a runtime folder of the library's own would
+// also change where Qt looks for a Wayland display and where the host's later children look for
+// the session's services.
+QtMessageHandler g_previous_handler = nullptr;
+
+bool about_the_runtime_folder(QtMsgType type, const QString& text) {
+    return type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths: ")) &&
+           (text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+            text.contains(QLatin1String("runtime directory")));
+}
+
+void without_runtime_folder_warnings(QtMsgType type, const QMessageLogContext& context,
+                                     const QString& text) {
+    if (about_the_runtime_folder(type, text)) return;
+    if (g_previous_handler) g_previous_handler(type, context, text);
+}
 // A child of the application object standing for a top-level window it owns (a window cannot
 // have a plain object as its Qt parent).
 class WindowHolder : public QObject {
@@ -65,6 +88,11 @@ void Application::destroy() {
     if (g_qt_app) {
         delete g_qt_app;
         g_qt_app = nullptr;
+        // The handler goes with the application object: an unloaded library must leave Qt no
+        // pointer into its code. A handler someone installed since is kept.
+        const QtMessageHandler current = qInstallMessageHandler(g_previous_handler);
+        if (current != &without_runtime_folder_warnings) qInstallMessageHandler(current);
+        g_previous_handler = nullptr;
     }
 }
 
@@ -99,6 +127,7 @@ void Application::ensure_gui() {
     static char* argv[] = {arg0.data(), option.data(), value.data(), nullptr};
     argc = 3;
     argv[2] = value.data();
+    g_previous_handler = qInstallMessageHandler(&without_runtime_folder_warnings);
     g_qt_app = new QApplication(argc, argv);
     g_display_missing = wants_display && QGuiApplication::platformName() == "offscreen";
     // Qt's own texts (a text box's menu, the print dialog) in the language of the screens. A host

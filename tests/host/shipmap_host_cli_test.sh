@@ -44,6 +44,56 @@ for company in abc nan -1 1e309 10000 1.5 ""; do
   check "--company '$company' is a usage error" test $? -eq 2
 done
 
+# The command line's conventions are those of `shipmap`: --help on standard output, --version,
+# "--option=value" as well as "--option value", and a bad value named with what it accepts.
+"$HOST" --help > "$WORK/out.txt" 2> "$WORK/err.txt"
+check "--help gives status 0" test $? -eq 0
+check "--help writes the usage to standard output" grep -q '^uso: shipmap-host --server' "$WORK/out.txt"
+check "--help writes nothing to standard error" test ! -s "$WORK/err.txt"
+"$HOST" --version > "$WORK/out.txt" 2> "$WORK/err.txt"
+check "--version gives status 0" test $? -eq 0
+check "--version names the program and the version of shipmap" \
+  test "$(cat "$WORK/out.txt")" = "$("$SHIPMAP" --version | sed 's/^shipmap /shipmap-host /')"
+"$HOST" --library="$LIBRARY" --server="$WORK/plant.db" --user=DEMO --company=1 --no-screen \
+  > /dev/null 2> "$WORK/err.txt"
+check "--option=value works for every option with a value" test $? -eq 0
+# CASE: the options (after --library and --server) | the one line on standard error
+usage_cases=(
+  "--user DEMO --company=abc|shipmap-host: --company aceita um código de empresa de 0 a 9999, não \"abc\""
+  "--user DEMO --company 10000|shipmap-host: --company aceita um código de empresa de 0 a 9999, não \"10000\""
+  "--user DEMO --bogus|shipmap-host: opção desconhecida --bogus"
+  "--user DEMO --no-screen=yes|shipmap-host: --no-screen não aceita valor"
+  "--user|shipmap-host: --user precisa de um valor"
+  "--no-screen|shipmap-host: --server e --user são obrigatórios"
+)
+for c in "${usage_cases[@]}"; do
+  IFS='|' read -r options says <<< "$c"
+  # shellcheck disable=SC2086 # the options are words
+  "${H[@]}" $options > "$WORK/out.txt" 2> "$WORK/err.txt"
+  status=$?
+  check "$options: status 2 (was $status)" test $status -eq 2
+  check "$options: says \"$says\" (said \"$(cat "$WORK/err.txt")\")" \
+    test "$(cat "$WORK/err.txt")" = "$says"
+  check "$options: nothing on standard output" test ! -s "$WORK/out.txt"
+done
+
+# Qt warns of nothing on a clean run, whatever the runtime folder is: unset (cron), not private,
+# another user's (su).
+mkdir -m 755 "$WORK/runtime-open"
+mkdir -m 700 "$WORK/runtime-other"
+runtimes=(unset "$WORK/runtime-open")
+if [ "$(id -u)" -eq 0 ] && chown 65534 "$WORK/runtime-other"; then runtimes+=("$WORK/runtime-other"); fi
+for runtime in "${runtimes[@]}"; do
+  if [ "$runtime" = unset ]; then
+    env -u XDG_RUNTIME_DIR "${H[@]}" --user DEMO --no-screen > /dev/null 2> "$WORK/err.txt"
+  else
+    XDG_RUNTIME_DIR=$runtime "${H[@]}" --user DEMO --no-screen > /dev/null 2> "$WORK/err.txt"
+  fi
+  check "runtime folder $runtime: the run works" test $? -eq 0
+  check "runtime folder $runtime: nothing on standard error (said \"$(cat "$WORK/err.txt")\")" \
+    test ! -s "$WORK/err.txt"
+done
+
 # A huge server name makes a short message.
 big=$(printf 's%.0s' $(seq 1 100000))
 "$HOST" --library "$LIBRARY" --server "$big" --user DEMO --no-screen > /dev/null 2> "$WORK/err.txt"

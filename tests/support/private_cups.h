@@ -120,6 +120,11 @@ class PrivateCups {
     // Every job the daemon ever took for queue `name` (completed, cancelled or waiting), one
     // line each as lpstat lists them.
     QString every_job(const QString& name) const { return run(lpstat_, {"-W", "all", "-o", name}); }
+    // The jobs of queue `name` not finished yet (waiting for their document, held, pending or
+    // printing), one line each; a cancelled or completed job is not among them.
+    QString unfinished_jobs(const QString& name) const {
+        return run(lpstat_, {"-W", "not-completed", "-o", name});
+    }
 
   private:
     // Keeps each job as job-N.pdf with its name in job-N.title and its options in job-N.options.

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include "reportengine/cancelled.h"
 #include "reportengine/output_file.h"
 #include "reportengine/page.h"
 #include "reportengine/paginator.h"
@@ -17,6 +18,12 @@
 namespace shipmap::reports::shipping_quarters {
 
 namespace {
+
+// The request's go_on at `point`, as a plain question for the engine.
+std::function<bool()> asking(const BatchRequest& request, const char* point) {
+    if (!request.go_on) return {};
+    return [&request, point] { return request.go_on(point); };
+}
 
 int write_text_dump(reportengine::Report& report, const BatchRequest& request,
                     const db::TableFeed& rows) {
@@ -33,6 +40,7 @@ int write_text_dump(reportengine::Report& report, const BatchRequest& request,
                                      file.errorString().toStdString());
         ++pages;
         if (request.progress) request.progress(static_cast<int>(rows.rows_read()), pages);
+        if (request.go_on && !request.go_on("page")) throw reportengine::Cancelled();
     });
     output.commit();
     return pages;
@@ -104,7 +112,7 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
         export_view(run, request.view,
                     request.format == BatchRequest::Format::Csv ? reportengine::ExportFormat::Csv
                                                                 : reportengine::ExportFormat::Xlsx,
-                    request.out);
+                    request.out, asking(request, "row"));
     } else if (request.format == BatchRequest::Format::Text) {
         pages = write_text_dump(print.report, request, arriving);
     } else {
@@ -113,10 +121,17 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
         options.progress = [&](int written) {
             pages = written;
             if (request.progress) request.progress(rows(), written);
-            return true;
+            return !request.go_on || request.go_on("page");
+        };
+        // A stopped run leaves no file: write_pdf removes its temporary file, and the spool
+        // folder below goes with its scope.
+        const auto write = [&](const QString& path) {
+            if (reportengine::write_pdf(print.report, path, options) ==
+                reportengine::PdfResult::Cancelled)
+                throw reportengine::Cancelled();
         };
         if (!request.printer) {
-            reportengine::write_pdf(print.report, request.out, options);
+            write(request.out);
         } else {
             // The queue gets a file of our own (never --out, which may be a pipe or a device);
             // --out, when given, gets the same bytes.
@@ -126,10 +141,11 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
                     "não foi possível criar uma pasta temporária para a impressão: " +
                     spool.errorString().toStdString());
             const QString pdf = spool.filePath("Report.pdf");
-            reportengine::write_pdf(print.report, pdf, options);
+            write(pdf);
             if (!request.out.isEmpty()) reportengine::copy_to_output(pdf, request.out);
             outcome.job = reportengine::send_to_printer(
-                pdf, *request.printer, reportengine::print_job_of(print.report.page));
+                pdf, *request.printer, reportengine::print_job_of(print.report.page),
+                asking(request, "send"));
         }
     }
     outcome.result = BatchResult::Written;

@@ -37,6 +37,11 @@ struct BatchRequest {
     std::optional<core::DateTime> print_time;
     // Told how far the run is: once the rows are read (pages 0), then after every page written.
     std::function<void(int rows, int pages)> progress;
+    // Asked at each point where the run may stop, by its name: "page" after each page laid out,
+    // "row" before each spreadsheet row, "send" after each piece of the PDF sent to the printer.
+    // False stops the run there: it throws reportengine::Cancelled, and leaves nothing behind (no
+    // file, no temporary file or folder, no print job).
+    std::function<bool(const char* point)> go_on;
 };
 
 enum class BatchResult {
@@ -58,7 +63,8 @@ struct BatchOutcome {
 };
 
 // Runs the request on the session's main connection (the legend on its second connection).
-// Throws on database, conversion and file errors (nothing written then).
+// Throws on database, conversion and file errors (nothing written then), and
+// reportengine::Cancelled when the request's go_on stopped it.
 BatchOutcome run_shipping_map(session::Context& session, const BatchRequest& request);
 
 // As run_shipping_map(), showing a refusal through ui::messages() as the screen shows it, and

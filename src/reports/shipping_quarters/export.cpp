@@ -52,7 +52,7 @@ std::vector<reportengine::ExportColumn> legend_export_columns() {
 }
 
 int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat format,
-                const QString& path) {
+                const QString& path, const std::function<bool()>& go_on) {
     run.finish_rows(view);
     ShippingMapRun::ViewData& data = run.data(view);
     MemTablePipeline rows(data.rows);
@@ -65,7 +65,7 @@ int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat forma
         legend = std::make_unique<MemTablePipeline>(data.legend_rows);
         tables.push_back({"Legenda", legend.get(), legend_export_columns()});
     }
-    reportengine::export_tables(tables, format, path);
+    reportengine::export_tables(tables, format, path, go_on);
     return rows.row_count();
 }
 

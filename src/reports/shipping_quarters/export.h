@@ -7,6 +7,7 @@
 // Needs no widgets. UI thread only.
 
 #include <QString>
+#include <functional>
 
 #include "reportengine/table_export.h"
 #include "reports/shipping_quarters/run.h"
@@ -19,9 +20,9 @@ std::vector<reportengine::ExportColumn> export_columns();
 std::vector<reportengine::ExportColumn> legend_export_columns();
 
 // Writes the rows of `view`'s last prepare() of `run` to `path` as `format`. Returns the number
-// of detail lines written. Throws as reportengine::export_tables() and on database errors of the
-// legend's statement.
+// of detail lines written. Throws as reportengine::export_tables() (which asks `go_on`, when
+// given, before each row) and on database errors of the legend's statement.
 int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat format,
-                const QString& path);
+                const QString& path, const std::function<bool()>& go_on = {});
 
 }  // namespace shipmap::reports::shipping_quarters
