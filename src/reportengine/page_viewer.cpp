@@ -62,6 +62,7 @@ void PageViewer::generate() {
     image_ = QImage();
     page_number_ = 0;
     paginator_ = std::make_unique<Paginator>(*report_);
+    paginator_->set_print_time(print_time_);
     finished_ = false;
     going_last_ = false;
     failure_.clear();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/datetime.h"
 #include "reportengine/page.h"
 #include "reportengine/page_text_index.h"
 
@@ -47,6 +48,8 @@ class PageViewer : public QAbstractScrollArea {
     // out or drawing the page shown) stops the generation, keeps the pages laid out so far, and
     // emits generation_failed() with the error's text.
     void generate();
+    // The print date-time the next generate() prints (default: the clock when it starts).
+    void set_print_time(std::optional<core::DateTime> fixed) { print_time_ = fixed; }
     bool generating() const { return timer_.isActive(); }
     // Pages laid out so far; the final count once generating() is false.
     int page_count() const;
@@ -148,6 +151,7 @@ class PageViewer : public QAbstractScrollArea {
 
     Report* report_ = nullptr;
     std::unique_ptr<Paginator> paginator_;
+    std::optional<core::DateTime> print_time_;
     QTimer timer_;
     int page_number_ = 0;
     std::optional<Page> current_;

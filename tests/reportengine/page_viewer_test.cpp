@@ -90,9 +90,13 @@ TEST_F(PageViewerTest, TheLastPageAskedWhileGeneratingIsShownWhenGenerationEnds)
 }
 
 TEST_F(PageViewerTest, NavigatesAndShowsTheSamePagesAsARun) {
+    // One print time for both, or a second ticking between them (a loaded machine) would
+    // change every footer.
+    const core::DateTime when = core::now_local();
+    viewer.set_print_time(when);
     viewer.generate();
     ASSERT_TRUE(wait_until([&] { return !viewer.generating(); }));
-    const std::vector<Page> pages = paginate_all(sample.report);
+    const std::vector<Page> pages = paginate_all(sample.report, when);
     const int n = static_cast<int>(pages.size());
     QSignalSpy changed(&viewer, &PageViewer::page_changed);
 
