@@ -74,7 +74,8 @@ SHIPMAP_EXPORT int shipmap_last_error_code(void);
 /* The message of the last entry point's failure, "" when it completed normally. The text is
  * one line of UTF-8 (a control character in it is written \xHH, a backslash doubled, so that
  * nothing a database returns can forge a line of a host's log) and stays valid until the next
- * entry point is called on the same thread. Each thread has its own. */
+ * entry point is called. Entry points serve only the thread that loaded the library: on any
+ * other thread every call is refused, touching nothing, and these two report that refusal. */
 SHIPMAP_EXPORT const char* shipmap_last_error(void);
 
 #ifdef __cplusplus

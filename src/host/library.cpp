@@ -20,13 +20,18 @@ namespace shipmap::host {
 namespace {
 
 // Function-local, so they exist before the load runs (the load may run before this file's
-// globals are constructed). Each thread has its own: a refused call from another thread never
-// touches the host thread's.
+// globals are constructed). They belong to the loading thread: another thread's calls are
+// refused without touching them, and it reads the refusal (kWrongThread). No thread_local here:
+// a library a host unloads must leave no thread-local storage behind.
 std::string& g_last_error() {
-    static thread_local std::string text;
+    static std::string text;
     return text;
 }
-thread_local int g_last_error_code = 0;
+int g_last_error_code = 0;
+
+constexpr const char* kWrongThread =
+    "chamada recusada: a biblioteca só atende a thread que a carregou (a thread da interface do "
+    "host)";
 
 // The thread that loaded the library, the only one its entry points serve (its Qt application,
 // windows and connections belong to it).
@@ -34,6 +39,8 @@ std::thread::id& g_library_thread() {
     static std::thread::id id;
     return id;
 }
+
+bool on_library_thread() { return std::this_thread::get_id() == g_library_thread(); }
 
 void clear_error() {
     g_last_error().clear();
@@ -44,14 +51,8 @@ void clear_error() {
 // logs its own refusals (DBSyncXE), a line of the notifications log.
 template <class Work>
 void guarded(const char* entry, Work&& work) {
+    if (!on_library_thread()) return;  // refused: kWrongThread is what that thread reads
     clear_error();
-    if (std::this_thread::get_id() != g_library_thread()) {
-        g_last_error() =
-            "chamada recusada: a biblioteca só atende a thread que a carregou (a thread da "
-            "interface do host)";
-        g_last_error_code = -1;
-        return;
-    }
     try {
         work();
         return;
@@ -93,10 +94,13 @@ SHIPMAP_EXPORT void SHIPMAP_CALL LibExit(void) {
     shipmap::host::guarded("LibExit", [] { shipmap::host::LibExit(); });
 }
 
-SHIPMAP_EXPORT int shipmap_last_error_code(void) { return shipmap::host::g_last_error_code; }
+SHIPMAP_EXPORT int shipmap_last_error_code(void) {
+    return shipmap::host::on_library_thread() ? shipmap::host::g_last_error_code : -1;
+}
 
 SHIPMAP_EXPORT const char* shipmap_last_error(void) {
-    return shipmap::host::g_last_error().c_str();
+    return shipmap::host::on_library_thread() ? shipmap::host::g_last_error().c_str()
+                                              : shipmap::host::kWrongThread;
 }
 
 }  // extern "C"
