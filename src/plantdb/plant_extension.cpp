@@ -103,8 +103,6 @@ int load(sqlite3* db, char** error) {
         *error = sqlite3_mprintf("%s", why);
         return SQLITE_ERROR;
     }
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     auto* state = new PlantSessionState;
     // The login function owns the state: SQLite destroys it with the connection.
     // Logon and role change only from a statement of the client, never from a view or trigger

@@ -1092,11 +1092,11 @@ bool names_sqlite_driver(const Attributes& attributes) {
 // passwords of the logon and of the role among them, into a file anyone may read: a plant
 // connection never traces.
 void refuse_driver_trace(const Attributes& attributes, const std::string& server) {
-    for (const char* key : {"Tracefile", "TraceFile"})
-        if (!core::trim(resolved_attribute(attributes, key)).empty())
-            throw Error(0, "A fonte de dados ODBC \"" + describe_server(server) +
-                               "\" pede o rastreio do driver (Tracefile), que gravaria as senhas "
-                               "em claro; retire o atributo Tracefile para conectar.");
+    // Attribute names are compared without regard to case, here and in odbc.ini.
+    if (!core::trim(resolved_attribute(attributes, "Tracefile")).empty())
+        throw Error(0, "A fonte de dados ODBC \"" + describe_server(server) +
+                           "\" pede o rastreio do driver (Tracefile), que gravaria as senhas "
+                           "em claro; retire o atributo Tracefile para conectar.");
 }
 
 // What the SQLite ODBC driver needs for a plant file: the plant extension, and no new empty

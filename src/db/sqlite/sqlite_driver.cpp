@@ -117,6 +117,9 @@ const char* harden_connection(sqlite3* handle) noexcept {
     if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK ||
         defensive != 1)
         return "não foi possível ligar o modo defensivo do SQLite";
+    // Oracle's meaning of quotes: a double-quoted name is never read as a text.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return nullptr;
 }
 
@@ -141,8 +144,6 @@ std::unique_ptr<Session> SqliteDriver::connect(const Settings& settings) {
         throw Error(SQLITE_ERROR, "Não foi possível abrir o banco de dados \"" +
                                       core::for_message(file) + "\": " + why);
     }
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(handle, 5000);
     auto session = std::make_unique<SqliteSession>(*this, handle);
     on_open(*session, settings);

@@ -25,7 +25,8 @@ namespace shipmap::db::sqlite {
 
 // Makes a connection treat its file as data: its views and triggers may call only functions
 // without side effects (SQLITE_DBCONFIG_TRUSTED_SCHEMA off), and nothing can corrupt the file on
-// purpose (SQLITE_DBCONFIG_DEFENSIVE on). Call before the file's schema is used. nullptr when
+// purpose (SQLITE_DBCONFIG_DEFENSIVE on); double-quoted names are never texts (the DQS settings
+// off). Call before the file's schema is used. nullptr when
 // done, else what failed.
 const char* harden_connection(sqlite3* handle) noexcept;
 
