@@ -99,6 +99,10 @@ big=$(printf 's%.0s' $(seq 1 100000))
 "$HOST" --library "$LIBRARY" --server "$big" --user DEMO --no-screen > /dev/null 2> "$WORK/err.txt"
 check "a huge server name fails" test $? -eq 1
 check "a huge server name makes a short message" test "$(wc -c < "$WORK/err.txt")" -lt 2000
+# The name was looked up as a data source before it was refused: the driver manager's caches
+# stay loaded when the host unloads the library (else the leak checker reports them).
+check "a huge server name makes one line (said \"$(head -c 300 "$WORK/err.txt")\")" \
+  test "$(wc -l < "$WORK/err.txt")" -eq 1
 
 # No display, or a platform that cannot start: the library still loads and connects, and the
 # screen says why it cannot open instead of ending the process.

@@ -1073,6 +1073,7 @@ namespace {
 std::string dsn_value(const std::string& dsn, const char* key) {
     char value[1024] = {};
     const int n = SQLGetPrivateProfileString(dsn.c_str(), key, "", value, sizeof value, "odbc.ini");
+    keep_driver_manager_loaded();  // the lookup went into the configuration library's cache
     return n > 0 ? std::string(value) : std::string();
 }
 
