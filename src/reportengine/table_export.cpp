@@ -3,10 +3,13 @@
 #include <xlsxwriter.h>
 
 #include <QFileInfo>
+#include <cctype>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/format_settings.h"
+#include "core/text.h"
 #include "reportengine/format.h"
 #include "reportengine/output_file.h"
 
@@ -94,6 +97,8 @@ int write_csv(const ExportTable& table, const QString& path) {
             const Value v = rows.value(columns[i].field);
             if (is_missing(v)) continue;
             std::string text = columns[i].format.format(v);
+            // The file is the UTF-8 it says it is, and holds no NUL, whatever a text brought.
+            if (!core::is_clean_utf8(text)) text = core::clean_utf8(text);
             // Numbers and dates are ours to write: a negative weight is no formula.
             if (columns[i].column->kind != ExportColumn::Kind::Text && !text.empty() &&
                 text[0] == '-')
@@ -131,6 +136,23 @@ std::string excel_number_format(const std::string& pattern) {
         }
     }
     return out;
+}
+
+// A text as a cell holds it: without what XML 1.0 cannot hold (libxlsxwriter writes a text as it
+// is given), and with a "_xHHHH_" of the text's own written "_x005F_xHHHH_", since a spreadsheet
+// reads "_xHHHH_" as the character HHHH and "_x005F_" as "_". libxlsxwriter writes a CR as
+// "_x000D_", so "_xHHHH" before a CR is such a sequence too.
+std::string cell_text(std::string_view text) {
+    std::string safe = core::xml_safe_utf8(text);
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t at = safe.find("_x"); at != std::string::npos; at = safe.find("_x", at + 1)) {
+        if (at + 7 <= safe.size() && hex(safe[at + 2]) && hex(safe[at + 3]) && hex(safe[at + 4]) &&
+            hex(safe[at + 5]) && (safe[at + 6] == '_' || safe[at + 6] == '\r')) {
+            safe.insert(at + 1, "x005F_");
+            at += 6;
+        }
+    }
+    return safe;
 }
 
 struct Workbook {
@@ -180,7 +202,7 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path) {
         }
         for (std::size_t c = 0; c < columns.size(); ++c)
             worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                   columns[c].column->header.c_str(), header);
+                                   cell_text(columns[c].column->header).c_str(), header);
         worksheet_freeze_panes(sheet, 1, 0);
 
         Pipeline& rows = *table.rows;
@@ -211,7 +233,8 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path) {
                         [[fallthrough]];
                     case ExportColumn::Kind::Text:
                         e = worksheet_write_string(sheet, row, col,
-                                                   columns[c].format.format(v).c_str(), nullptr);
+                                                   cell_text(columns[c].format.format(v)).c_str(),
+                                                   nullptr);
                         break;
                 }
                 if (e != LXW_NO_ERROR) cannot_write(path, lxw_strerror(e));

@@ -10,6 +10,8 @@
 // - XLSX: one sheet per table, typed cells (numbers with the report's number format, date-times
 //   as dates), a bold header row kept in view, column widths from the columns' sizes.
 //
+// Any text is written as valid UTF-8 without NUL (an ill-formed sequence as U+FFFD), and an XLSX
+// cell leaves out what XML 1.0 cannot hold.
 // Rows are written as they are read (XLSX through the writer's constant-memory mode), so memory
 // stays flat in the number of rows. The file reaches its path only once complete (OutputFile):
 // a failure leaves the path as it was. UI thread, or any one thread that owns the pipelines.

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <optional>
 
 #include "core/format_settings.h"
 
@@ -141,6 +144,94 @@ TEST_F(TableExport, AFailureLeavesTheEarlierFile) {
     EXPECT_EQ(export_format_of("a/MAPA.XLSX"), ExportFormat::Xlsx);
     EXPECT_EQ(export_format_of("mapa.csv"), ExportFormat::Csv);
     EXPECT_EQ(export_format_of("mapa.pdf"), std::nullopt);
+}
+
+// ---- texts that are not what the file may hold
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+// Each dirty text, as CSV keeps it and as an XLSX cell keeps it.
+struct DirtyText {
+    std::string bytes, csv, xlsx;
+};
+
+std::vector<DirtyText> dirty_texts() {
+    using namespace std::string_literals;
+    return {
+        {"A\xC7\xDA"
+         "CAR",
+         "A" + kFffd + kFffd + "CAR", "A" + kFffd + kFffd + "CAR"},
+        {"X\xED\xA0\x80Y", "X" + kFffd + kFffd + kFffd + "Y", "X" + kFffd + kFffd + kFffd + "Y"},
+        {"AB\xEF\xBF\xBE"
+         "C",
+         "AB\xEF\xBF\xBE"
+         "C",
+         "ABC"},
+        {"NU\0LO"s, "NULO", "NULO"},
+        {"ES\x1B"
+         "C",
+         "ES\x1B"
+         "C",
+         "ESC"},
+        {"BOI \xF0\x9F\x90\x82", "BOI \xF0\x9F\x90\x82", "BOI \xF0\x9F\x90\x82"},
+        // A spreadsheet reads "_xHHHH_" as a character: the text's own is kept as text.
+        {"_x0041_", "_x0041_", "_x005F_x0041_"},
+        {"_x005F\r", "\"_x005F\r\"", "_x005F_x005F_x000D_"},
+    };
+}
+
+// The texts of a sheet's cells, in order, read with an XML parser: nullopt when the sheet is not
+// well-formed XML.
+std::optional<std::vector<std::string>> sheet_texts(const QString& book, const char* member) {
+    QProcess unzip;
+    unzip.start("unzip", {"-p", book, member});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return std::nullopt;
+    QXmlStreamReader xml(unzip.readAllStandardOutput());
+    std::vector<std::string> texts;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("t"))
+            texts.push_back(xml.readElementText().toStdString());
+    }
+    if (xml.hasError()) return std::nullopt;
+    return texts;
+}
+
+// Whether `bytes` is well-formed UTF-8 without NUL, as a decoder that stops at an error finds.
+bool valid_utf8(const std::string& bytes) {
+    if (bytes.find('\0') != std::string::npos) return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    const QString text =
+        decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError() && text.toUtf8().toStdString() == bytes;
+}
+
+// A text of the database that was not cleaned on its way (or bytes from any other source) still
+// makes a CSV that is the UTF-8 it says and an XLSX whose sheet is well-formed XML.
+TEST_F(TableExport, DirtyTextsMakeValidFiles) {
+    MemoryPipeline dirty{{{"CLIENTE", FieldType::Text}}};
+    for (const DirtyText& d : dirty_texts()) dirty.add_row({Value{d.bytes}});
+    const std::vector<ExportTable> tables = {
+        {"Folha", &dirty, {{"Cliente", "CLIENTE", Kind::Text, "", 20}}}};
+    const QString csv = dir.filePath("d.csv"), xlsx = dir.filePath("d.xlsx");
+    export_tables(tables, ExportFormat::Csv, csv);
+    export_tables(tables, ExportFormat::Xlsx, xlsx);
+
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string bytes = f.readAll().toStdString();
+    EXPECT_TRUE(valid_utf8(bytes));
+    std::string expected =
+        "\xEF\xBB\xBF"
+        "Cliente\r\n";
+    for (const DirtyText& d : dirty_texts()) expected += d.csv + "\r\n";
+    EXPECT_EQ(bytes, expected);
+
+    const auto texts = sheet_texts(xlsx, "xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(texts.has_value()) << "the sheet is not well-formed XML";
+    std::vector<std::string> cells = {"Cliente"};
+    for (const DirtyText& d : dirty_texts()) cells.push_back(d.xlsx);
+    EXPECT_EQ(*texts, cells);
 }
 
 }  // namespace
