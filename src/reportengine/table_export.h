@@ -11,10 +11,11 @@
 //   as dates), a bold header row kept in view, column widths from the columns' sizes.
 //
 // Any text is written as valid UTF-8 without NUL (an ill-formed sequence as U+FFFD), and an XLSX
-// cell leaves out what XML 1.0 cannot hold.
-// Rows are written as they are read (XLSX through the writer's constant-memory mode), so memory
-// stays flat in the number of rows. The file reaches its path only once complete (OutputFile):
-// a failure leaves the path as it was. UI thread, or any one thread that owns the pipelines.
+// cell leaves out what XML 1.0 cannot hold. Rows are written as they are read, and the writers
+// keep nothing per row (XLSX through libxlsxwriter's constant-memory mode, in a private folder
+// under $TMPDIR that a later export removes if a killed run left it). The file reaches its path
+// only once complete (OutputFile): a failure leaves the path as it was. UI thread, or any one
+// thread that owns the pipelines.
 
 #include <QString>
 #include <optional>
@@ -51,7 +52,8 @@ std::optional<ExportFormat> export_format_of(const QString& path);
 // Writes every row of `tables` (each pipeline from its first row to its last) to `path`: CSV
 // holds the first table only, XLSX a sheet per table. Returns the number of rows written.
 // Throws std::invalid_argument for a column whose field the pipeline lacks, std::runtime_error
-// naming the cause when the file cannot be written.
+// naming the cause, in Portuguese, when the file cannot be written (too few descriptors to spare
+// are found before any file is made).
 int export_tables(const std::vector<ExportTable>& tables, ExportFormat format, const QString& path);
 
 }  // namespace shipmap::reportengine
