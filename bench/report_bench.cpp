@@ -13,6 +13,10 @@
 //                      into their tables on an open connection, in this process (best of 3)
 //   report_over_sql_ratio  report_seconds / report_sql_seconds: what the rest of the command
 //                      (process start, connection, pagination, PDF) adds to its statements
+//   peak_rss_mb_csv_157k, peak_rss_mb_xlsx_157k  the command's peak resident memory writing
+//                      the same rows as CSV and as XLSX
+//   peak_rss_mb_csv_1m, peak_rss_mb_xlsx_1m  the same on a plant of 200 days of 1,500 heads
+//                      (`--days 200 --heads-per-day 1500`, about 1,047,000 rows, made for this)
 // The sample's demo credentials are used (user DEMO, password "demo", the demo role password).
 
 #include <sys/resource.h>
@@ -69,6 +73,55 @@ Ran run(const std::vector<std::string>& argv) {
         throw std::runtime_error("failed: " + argv.at(0) + "\n" + ran.out);
     ran.peak_rss_kb = usage.ru_maxrss;
     return ran;
+}
+
+// `shipmap report` of line 1's product view over `days` slaughter days ending on the sample's
+// last one, written to `out` (its suffix chooses the format).
+std::vector<std::string> report_command(const std::string& exe, const std::string& plant, int days,
+                                        const std::string& out) {
+    namespace core = shipmap::core;
+    const core::DateTime last =
+        *core::parse_iso_datetime(shipmap::plantdb::kSampleLastSlaughterDay);
+    return {"/usr/bin/env",
+            "-u",
+            "SHIPMAP_ROLE_PASSWORD",
+            "-u",
+            "SHIPMAP_CONFIG",
+            "SHIPMAP_PASSWORD=demo",
+            exe,
+            "report",
+            "--db",
+            plant,
+            "--user",
+            "DEMO",
+            "--line",
+            "1",
+            "--from",
+            shipmap::bench::day_text({last.days - (days - 1)}),
+            "--to",
+            shipmap::bench::day_text(last),
+            "--view",
+            "product",
+            "--out",
+            out};
+}
+
+// The peak resident memory, in MB, of writing the rows of `days` days of `plant` as each format.
+void spreadsheet_peaks(const std::string& exe, const std::string& plant, int days,
+                       const std::filesystem::path& dir, const char* size) {
+    for (const char* format : {"csv", "xlsx"}) {
+        const std::string out = (dir / (std::string("map.") + format)).string();
+        const Ran ran = run(report_command(exe, plant, days, out));
+        long rows = 0;
+        const auto colon = ran.out.rfind(": ");
+        if (colon == std::string::npos ||
+            std::sscanf(ran.out.c_str() + colon, ": %ld linhas", &rows) != 1)
+            throw std::runtime_error("unexpected output: " + ran.out);
+        std::printf("peak_rss_mb_%s_%s %.1f MB (%ld rows)\n", format, size,
+                    ran.peak_rss_kb / 1024.0, rows);
+        std::fflush(stdout);
+        std::filesystem::remove(out);
+    }
 }
 
 }  // namespace
@@ -152,6 +205,14 @@ int main() {
         std::printf("report_sql_seconds %.3f s (%d rows)\n", sql,
                     run_alone.data(sq::View::Product).rows.record_count());
         std::printf("report_over_sql_ratio %.2f\n", seconds / sql);
+
+        // The rows as a spreadsheet: the benchmark plant, then one of about a million rows.
+        spreadsheet_peaks(exe, plant, 30, dir, "157k");
+        const std::string big = (dir / "plant-1m.db").string();
+        const std::string make =
+            "'" + exe + "' sample-db '" + big + "' --days 200 --heads-per-day 1500 > /dev/null";
+        if (std::system(make.c_str()) != 0) throw std::runtime_error("failed: " + make);
+        spreadsheet_peaks(exe, big, 200, dir, "1m");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "report_bench: %s\n", e.what());
         status = 1;

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "core/datetime.h"
+#include "core/system_error.h"
 #include "db/connection.h"
 #include "db/odbc/odbc_driver.h"
 #include "interruption.h"
@@ -25,6 +26,11 @@ namespace shipmap::cli {
 namespace {
 
 namespace sq = reports::shipping_quarters;
+
+// Files a run may hold open at once, with room to spare: about a dozen are used (Qt, fontconfig,
+// both connections, the output and a spreadsheet's temporary files), more with a plant's own
+// ODBC driver.
+constexpr long kReportFiles = 64;
 
 // Opens the session's main connection on the plant.
 void connect(session::Context& context, const ReportOptions& o, const std::string& pass) {
@@ -44,6 +50,12 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
     } catch (const std::invalid_argument& e) {
         err << "shipmap report: " << e.what() << "\n";
         return 2;
+    }
+    // Refused before Qt starts (Qt aborts when it cannot open its plugins), so that a process
+    // allowed too few open files stops with its cause rather than somewhere in the middle.
+    if (const std::string refusal = core::open_files_refusal(kReportFiles); !refusal.empty()) {
+        err << "shipmap report: " << refusal << "\n";
+        return 1;
     }
     // No window is shown: the offscreen platform serves, whatever display or platform the
     // environment names (a scheduled run has none, or one that is not there).

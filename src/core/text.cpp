@@ -154,3 +154,105 @@ std::string for_message(std::string_view text, std::size_t max_chars) {
 }
 
 }  // namespace shipmap::core
+
+namespace shipmap::core {
+
+namespace {
+
+// One step of decoding UTF-8 at `i`: a well-formed character, or the maximal ill-formed
+// subsequence there (the bytes that begin some well-formed sequence, at least one).
+struct Utf8Step {
+    std::size_t length;
+    char32_t code_point;
+    bool valid;
+};
+
+Utf8Step decode_utf8(std::string_view text, std::size_t i) noexcept {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) return {1, lead, true};
+    std::size_t trailing = 0;
+    char32_t cp = 0;
+    // The range the first continuation byte may take (the later ones are always 80..BF): it
+    // excludes overlong forms (E0, F0), surrogates (ED) and code points above U+10FFFF (F4).
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailing = 1;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailing = 2;
+        cp = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailing = 3;
+        cp = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {1, 0, false};
+    }
+    for (std::size_t k = 1; k <= trailing; ++k) {
+        if (i + k >= text.size()) return {k, 0, false};
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if (c < low || c > high) return {k, 0, false};
+        cp = (cp << 6) | (c & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {trailing + 1, cp, true};
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool xml_allows(char32_t cp) {
+    if (cp < 0x20) return cp == '\t' || cp == '\n' || cp == '\r';
+    return cp != 0xFFFE && cp != 0xFFFF;
+}
+
+}  // namespace
+
+bool is_clean_utf8(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b != 0 && b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b == 0) return false;
+        const Utf8Step step = decode_utf8(text, i);
+        if (!step.valid) return false;
+        i += step.length;
+    }
+    return true;
+}
+
+std::string clean_utf8(std::string_view text) {
+    if (is_clean_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Step step = decode_utf8(text, i);
+        if (!step.valid)
+            out += kReplacement;
+        else if (step.code_point != 0)
+            out.append(text.substr(i, step.length));
+        i += step.length;
+    }
+    return out;
+}
+
+std::string xml_safe_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Step step = decode_utf8(text, i);
+        if (!step.valid)
+            out += kReplacement;
+        else if (xml_allows(step.code_point))
+            out.append(text.substr(i, step.length));
+        i += step.length;
+    }
+    return out;
+}
+
+}  // namespace shipmap::core

@@ -18,6 +18,17 @@ std::string trim(std::string_view text);
 // result is valid UTF-8 without a line break, and no value can forge a line or a marker.
 std::string escape_for_log(std::string_view text);
 
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) holding no NUL.
+bool is_clean_utf8(std::string_view text) noexcept;
+// `text` made well-formed UTF-8 without NUL: each maximal ill-formed sequence (a lead byte with
+// the continuation bytes that may follow it, or one stray byte) becomes U+FFFD, as a decoder that
+// substitutes maximal subparts does, and NUL characters are dropped. Text that is already clean
+// comes back unchanged.
+std::string clean_utf8(std::string_view text);
+// clean_utf8(), and without the characters XML 1.0 does not allow in a document: the C0 controls
+// other than TAB, LF and CR, U+FFFE and U+FFFF (surrogates cannot be in well-formed UTF-8).
+std::string xml_safe_utf8(std::string_view text);
+
 }  // namespace shipmap::core
 
 namespace shipmap::core {

@@ -1,5 +1,7 @@
 #include "reportengine/page.h"
 
+#include "core/text.h"
+
 namespace shipmap::reportengine {
 namespace {
 
@@ -23,6 +25,12 @@ const char* align_name(Align a) {
     return "left";
 }
 
+// A printed text as one line of the dump: a backslash doubled, a control character or a line
+// separator written as an escape (core::escape_for_log), so that no text breaks the lines.
+QString one_line(const QString& text) {
+    return QString::fromStdString(core::escape_for_log(text.toStdString()));
+}
+
 }  // namespace
 
 QString printed_text(const TextPrim& t, int total_pages) {
@@ -42,7 +50,7 @@ QString dump_page(const Page& page) {
             out += QStringLiteral("text %1 \"%2\" %3 %4 %5 %6 \"%7\"\n")
                        .arg(rect_text(t->box), t->font.family, QString::number(t->font.size_pt),
                             style, t->font.color.name(), QString::fromLatin1(align_name(t->align)),
-                            printed_text(*t, 0));
+                            one_line(printed_text(*t, 0)));
         } else if (const auto* l = std::get_if<LinePrim>(&p)) {
             out += QStringLiteral("line %1 %2 %3 %4 %5 %6\n")
                        .arg(mm(l->x1), mm(l->y1), mm(l->x2), mm(l->y2), mm(l->weight_mm),

@@ -63,7 +63,9 @@ struct Page {
 //   line X1 Y1 X2 Y2 weight #rrggbb
 //   rect L T W H border|- weight fill|-
 //   image L T W H WxH(pixels)
-// preceded by "page N W H". For tests and diagnostics.
+// preceded by "page N W H". A printed text stays on its line: a backslash is doubled, and a
+// control character (C0, DEL, C1) or a line separator is written as "\xHH" or "\uHHHH". For tests
+// and diagnostics.
 QString dump_page(const Page& page);
 
 }  // namespace shipmap::reportengine

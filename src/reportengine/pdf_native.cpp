@@ -412,12 +412,16 @@ void NativePdfWriter::text_run(std::string& c, const TextPrim& t, const QString&
     std::vector<unsigned> gids;
     gids.reserve(static_cast<std::size_t>(s.size()));
     double units = 0;
+    bool unmapped = false;  // a character the font has no glyph for
     for (qsizetype i = 0; i < s.size(); ++i) {
         char32_t cp = s[i].unicode();
         if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
             cp = QChar::surrogateToUcs4(s[i], s[i + 1]), ++i;
+        // Control characters and the two noncharacters have no form: nothing is drawn.
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xFFFE || cp == 0xFFFF) continue;
         const unsigned gid = f.glyph(cp);
         if (gid && !f.unicode[gid]) f.unicode[gid] = cp;
+        if (!gid) unmapped = true;
         gids.push_back(gid);
         units += f.width(gid);
     }
@@ -429,6 +433,20 @@ void NativePdfWriter::text_run(std::string& c, const TextPrim& t, const QString&
     else if (t.align == Align::Center)
         left = t.box.left + (t.box.width - width_mm) / 2;
     const double baseline = height - t.box.top * kPointsPerMm - f.ascender / f.upem * size;
+    // A character the font cannot draw prints as its empty glyph; the run's text is kept beside
+    // it, so that copying or extracting the text still gives the character.
+    if (unmapped) {
+        QString shown;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t u = s[i].unicode();
+            if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xFFFE || u == 0xFFFF) continue;
+            shown += s[i];
+        }
+        const QByteArray actual = text_string(shown);
+        c += "/Span << /ActualText ";
+        c.append(actual.constData(), static_cast<std::size_t>(actual.size()));
+        c += " >> BDC\n";
+    }
     c += "BT /";
     c.append(f.name.constData(), static_cast<std::size_t>(f.name.size()));
     c += ' ';
@@ -440,6 +458,7 @@ void NativePdfWriter::text_run(std::string& c, const TextPrim& t, const QString&
     c += " Tm <";
     for (unsigned g : gids) hex4(c, g);
     c += "> Tj ET\n";
+    if (unmapped) c += "EMC\n";
 }
 
 void NativePdfWriter::write_font(Font& f) {

@@ -1,12 +1,25 @@
 #include "reportengine/table_export.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/format_settings.h"
+#include "core/system_error.h"
+#include "core/text.h"
 #include "reportengine/cancelled.h"
 #include "reportengine/format.h"
 #include "reportengine/output_file.h"
@@ -101,6 +114,8 @@ int write_csv(const ExportTable& table, const QString& path, const std::function
             const Value v = rows.value(columns[i].field);
             if (is_missing(v)) continue;
             std::string text = columns[i].format.format(v);
+            // The file is the UTF-8 it says it is, and holds no NUL, whatever a text brought.
+            if (!core::is_clean_utf8(text)) text = core::clean_utf8(text);
             // Numbers and dates are ours to write: a negative weight is no formula.
             if (columns[i].column->kind != ExportColumn::Kind::Text && !text.empty() &&
                 text[0] == '-')
@@ -140,62 +155,292 @@ std::string excel_number_format(const std::string& pattern) {
     return out;
 }
 
+// ---- XLSX through libxlsxwriter
+
+// libxlsxwriter tells its own failures on standard error ("[ERROR]..."), compiled in with no switch
+// to turn it off; each failure also comes back to us and is told in Portuguese. So while one of its
+// calls runs, the C library's stderr (which glibc lets a program assign) is a stream that drops
+// what it gets; a line another thread wrote to stderr in that moment would go too (the program's
+// own threads write nothing there while an export runs). errno is kept as the call left it.
+class QuietLibrary {
+  public:
+    QuietLibrary() : saved_(stderr) {
+        if (FILE* s = sink()) stderr = s;
+        errno = 0;
+    }
+    ~QuietLibrary() {
+        const int cause = errno;
+        stderr = saved_;
+        errno = cause;
+    }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+  private:
+    static FILE* sink() {
+        static FILE* const stream = [] {
+            cookie_io_functions_t io{};
+            io.write = [](void*, const char*, std::size_t size) -> ssize_t {
+                return static_cast<ssize_t>(size);
+            };
+            return fopencookie(nullptr, "w", io);
+        }();
+        return stream;
+    }
+    FILE* saved_;
+};
+
+// Runs one libxlsxwriter call quietly; `cause` gets the errno it left (0: none).
+template <class Call>
+auto quietly(int& cause, Call&& call) {
+    QuietLibrary quiet;
+    auto result = call();
+    cause = errno;
+    return result;
+}
+
+// A libxlsxwriter error in Portuguese.
+std::string library_error_text(lxw_error error) {
+    switch (error) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return "memória insuficiente";
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return "o arquivo da planilha não pôde ser criado";
+        case LXW_ERROR_CREATING_TMPFILE:
+            return "um arquivo temporário da planilha não pôde ser criado";
+        case LXW_ERROR_READING_TMPFILE:
+            return "um arquivo temporário da planilha não pôde ser lido";
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+        case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return "a compactação da planilha falhou";
+        case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+        case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+        case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE:
+        case LXW_ERROR_SHEETNAME_ALREADY_USED:
+            return "nome de folha inválido";
+        case LXW_ERROR_32_STRING_LENGTH_EXCEEDED:
+        case LXW_ERROR_128_STRING_LENGTH_EXCEEDED:
+        case LXW_ERROR_255_STRING_LENGTH_EXCEEDED:
+        case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+            return "um texto passa do limite de 32.767 caracteres de uma célula";
+        default:
+            return "erro " + std::to_string(static_cast<int>(error)) +
+                   " da biblioteca de planilhas";
+    }
+}
+
+[[noreturn]] void cannot_write_book(const QString& path, const std::string& what, int cause) {
+    throw std::runtime_error("não foi possível gravar a planilha " + path.toStdString() + ": " +
+                             what + (cause ? ": " + core::system_error_text(cause) : ""));
+}
+
+// A text as a cell holds it: without what XML 1.0 cannot hold (libxlsxwriter writes a text as it
+// is given), and with a "_xHHHH_" of the text's own written "_x005F_xHHHH_", since a spreadsheet
+// reads "_xHHHH_" as the character HHHH and "_x005F_" as "_". libxlsxwriter writes a CR as
+// "_x000D_", so "_xHHHH" before a CR is such a sequence too.
+std::string cell_text(std::string_view text) {
+    std::string safe = core::xml_safe_utf8(text);
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t at = safe.find("_x"); at != std::string::npos; at = safe.find("_x", at + 1)) {
+        if (at + 7 <= safe.size() && hex(safe[at + 2]) && hex(safe[at + 3]) && hex(safe[at + 4]) &&
+            hex(safe[at + 5]) && (safe[at + 6] == '_' || safe[at + 6] == '\r')) {
+            safe.insert(at + 1, "x005F_");
+            at += 6;
+        }
+    }
+    return safe;
+}
+
+// Descriptors the writer may hold at once besides one per sheet: the finished document, the
+// package being assembled and one of its parts, the workbook read back, and two to spare.
+constexpr int kBookFiles = 6;
+
+// The private folder where libxlsxwriter writes the workbook and its temporary files (it makes
+// them beside the workbook unless told otherwise, and a killed run would leave them there):
+// $TMPDIR/shipmap-xlsx-<pid>-XXXXXX, mode 0700, removed with what it holds when the writing ends.
+// A run killed before that leaves its folder; the next export removes every such folder of the
+// user's whose process is gone.
+constexpr std::string_view kFolderPrefix = "shipmap-xlsx-";
+
+void remove_abandoned_folders(const std::filesystem::path& temp) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(temp, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, kFolderPrefix.size(), kFolderPrefix) != 0) continue;
+        long pid = 0;
+        const char* digits = name.c_str() + kFolderPrefix.size();
+        const auto [after, parsed] = std::from_chars(digits, name.c_str() + name.size(), pid);
+        if (parsed != std::errc() || after == digits || *after != '-' || pid <= 0) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still there
+        std::error_code ignored;
+        std::filesystem::remove_all(it->path(), ignored);
+    }
+}
+
+class BookFolder {
+  public:
+    explicit BookFolder(const QString& path) {
+        const std::filesystem::path temp = QFile::encodeName(QDir::tempPath()).toStdString();
+        remove_abandoned_folders(temp);
+        std::string name =
+            (temp / (std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (!::mkdtemp(name.data()))
+            cannot_write_book(path, "a pasta temporária não pôde ser criada em " + temp.string(),
+                              errno);
+        folder_ = name;
+    }
+    ~BookFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    BookFolder(const BookFolder&) = delete;
+    BookFolder& operator=(const BookFolder&) = delete;
+
+    const std::string& path() const { return folder_; }
+
+  private:
+    std::string folder_;
+};
+
+// A workbook being written; one that did not close is freed without writing anything.
 struct Workbook {
     lxw_workbook* book = nullptr;
     ~Workbook() {
-        // An unfinished book is discarded: closing writes it into the temporary file only.
-        if (book) workbook_close(book);
+        if (!book) return;
+        int ignored = 0;
+        quietly(ignored, [this] {
+            lxw_workbook_free(book);
+            return 0;
+        });
     }
 };
 
+// Copies the finished workbook into the document's temporary file.
+void copy_book(const std::string& book, OutputFile& output, const QString& path) {
+    const int in = ::open(book.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) cannot_write_book(path, "a planilha pronta não pôde ser lida", errno);
+    const int out = output.file().handle();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int cause = errno;
+            ::close(in);
+            cannot_write_book(path, "a planilha pronta não pôde ser lida", cause);
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                const int cause = w < 0 ? errno : ENOSPC;
+                ::close(in);
+                cannot_write_book(path, "o arquivo não pôde ser gravado", cause);
+            }
+            done += w;
+        }
+    }
+    ::close(in);
+}
+
 int write_xlsx(const std::vector<ExportTable>& tables, const QString& path,
                const std::function<bool()>& go_on) {
+    // Checked first: a process short of descriptors stops here, before any file is made.
+    if (const int shortage = core::open_files_short(static_cast<int>(tables.size()) + kBookFiles))
+        cannot_write_book(path, "faltam descritores de arquivo", shortage);
+    std::vector<std::vector<BoundColumn>> bound;
+    for (const ExportTable& table : tables) {
+        bound.push_back(bind(table));
+        if (table.rows->row_count() > kMaxSheetRows)
+            throw std::runtime_error(
+                "a folha \"" + table.name + "\" teria " + std::to_string(table.rows->row_count()) +
+                " linhas; uma planilha comporta no máximo " + std::to_string(kMaxSheetRows));
+    }
+    const BookFolder folder(path);
     OutputFile output(path);
-    const QByteArray name = QFile::encodeName(output.file().fileName());
+    const std::string book_path = folder.path() + "/planilha.xlsx";
+    std::string tmpdir = folder.path();
     lxw_workbook_options options{};
+    // Rows go to the file as they are written (strings inline, no shared-string table).
     options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmpdir.data();
+    int cause = 0;
     Workbook workbook;
-    workbook.book = workbook_new_opt(name.constData(), &options);
-    if (!workbook.book) cannot_write(path, "a planilha não pôde ser criada");
-    lxw_format* header = workbook_add_format(workbook.book);
+    workbook.book = quietly(cause, [&] { return workbook_new_opt(book_path.c_str(), &options); });
+    if (!workbook.book)
+        cannot_write_book(path, library_error_text(LXW_ERROR_MEMORY_MALLOC_FAILED),
+                          cause ? cause : ENOMEM);
+    lxw_format* header = quietly(cause, [&] { return workbook_add_format(workbook.book); });
+    if (!header)
+        cannot_write_book(path, library_error_text(LXW_ERROR_MEMORY_MALLOC_FAILED), ENOMEM);
     format_set_bold(header);
+    const auto check = [&](lxw_error e) {
+        if (e != LXW_NO_ERROR) cannot_write_book(path, library_error_text(e), cause);
+    };
 
     int written = 0;
-    for (const ExportTable& table : tables) {
-        const std::vector<BoundColumn> columns = bind(table);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const ExportTable& table = tables[t];
+        const std::vector<BoundColumn>& columns = bound[t];
         // At most 31 characters (not bytes).
-        const std::string sheet_name = QString::fromStdString(table.name).left(31).toStdString();
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, sheet_name.c_str());
-        if (!sheet) cannot_write(path, "a folha \"" + sheet_name + "\" não pôde ser criada");
+        const std::string sheet_name =
+            core::xml_safe_utf8(QString::fromStdString(table.name).left(31).toStdString());
+        check(quietly(cause, [&] {
+            return workbook_validate_sheet_name(workbook.book, sheet_name.c_str());
+        }));
+        lxw_worksheet* sheet = quietly(
+            cause, [&] { return workbook_add_worksheet(workbook.book, sheet_name.c_str()); });
+        if (!sheet)
+            cannot_write_book(path, "a folha \"" + sheet_name + "\" não pôde ser criada",
+                              cause ? cause : ENOMEM);
         std::vector<lxw_format*> formats;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const ExportColumn& col = *columns[c].column;
             lxw_format* f = nullptr;
-            if (col.kind == ExportColumn::Kind::Number && !col.format.empty()) {
-                f = workbook_add_format(workbook.book);
-                format_set_num_format(f, excel_number_format(col.format).c_str());
-            } else if (col.kind == ExportColumn::Kind::DateTime) {
-                f = workbook_add_format(workbook.book);
+            if ((col.kind == ExportColumn::Kind::Number && !col.format.empty()) ||
+                col.kind == ExportColumn::Kind::DateTime) {
+                f = quietly(cause, [&] { return workbook_add_format(workbook.book); });
+                if (!f)
+                    cannot_write_book(path, library_error_text(LXW_ERROR_MEMORY_MALLOC_FAILED),
+                                      ENOMEM);
                 format_set_num_format(
-                    f,
-                    excel_datetime_format(col.format.empty() ? "dd/mm/yyyy hh:nn:ss" : col.format)
-                        .c_str());
+                    f, col.kind == ExportColumn::Kind::Number
+                           ? excel_number_format(col.format).c_str()
+                           : excel_datetime_format(col.format.empty() ? "dd/mm/yyyy hh:nn:ss"
+                                                                      : col.format)
+                                 .c_str());
             }
             formats.push_back(f);
             // Widths go before the first row in constant-memory mode.
-            worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                 std::max<double>(col.width, col.header.size()) + 2, nullptr);
+            check(quietly(cause, [&] {
+                return worksheet_set_column(
+                    sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                    std::max<double>(col.width, col.header.size()) + 2, nullptr);
+            }));
         }
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                   columns[c].column->header.c_str(), header);
-        worksheet_freeze_panes(sheet, 1, 0);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::string text = cell_text(columns[c].column->header);
+            check(quietly(cause, [&] {
+                return worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text.c_str(),
+                                              header);
+            }));
+        }
+        quietly(cause, [&] {
+            worksheet_freeze_panes(sheet, 1, 0);
+            return 0;
+        });
 
         Pipeline& rows = *table.rows;
-        if (rows.row_count() > kMaxSheetRows)
-            throw std::runtime_error(
-                "a folha \"" + sheet_name + "\" teria " + std::to_string(rows.row_count()) +
-                " linhas; uma planilha comporta no máximo " + std::to_string(kMaxSheetRows));
         for (int r = 0; r < rows.row_count(); ++r) {
             stop_unless(go_on);
             rows.move_to(r);
@@ -204,33 +449,39 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path,
                 const Value v = rows.value(columns[c].field);
                 if (is_missing(v)) continue;
                 const auto col = static_cast<lxw_col_t>(c);
-                lxw_error e = LXW_NO_ERROR;
                 switch (columns[c].column->kind) {
                     case ExportColumn::Kind::Number:
-                        e = worksheet_write_number(sheet, row, col, numeric_value(v), formats[c]);
-                        break;
+                        check(quietly(cause, [&] {
+                            return worksheet_write_number(sheet, row, col, numeric_value(v),
+                                                          formats[c]);
+                        }));
+                        continue;
                     case ExportColumn::Kind::DateTime:
                         if (const auto* t = std::get_if<core::DateTime>(&v)) {
                             const core::CivilDateTime d = core::to_civil(*t);
                             lxw_datetime when{d.year, d.month,  d.day,
                                               d.hour, d.minute, static_cast<double>(d.second)};
-                            e = worksheet_write_datetime(sheet, row, col, &when, formats[c]);
-                            break;
+                            check(quietly(cause, [&] {
+                                return worksheet_write_datetime(sheet, row, col, &when, formats[c]);
+                            }));
+                            continue;
                         }
-                        [[fallthrough]];
+                        break;
                     case ExportColumn::Kind::Text:
-                        e = worksheet_write_string(sheet, row, col,
-                                                   columns[c].format.format(v).c_str(), nullptr);
                         break;
                 }
-                if (e != LXW_NO_ERROR) cannot_write(path, lxw_strerror(e));
+                const std::string text = cell_text(columns[c].format.format(v));
+                check(quietly(cause, [&] {
+                    return worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
+                }));
             }
         }
         written += rows.row_count();
     }
-    const lxw_error closed = workbook_close(workbook.book);
-    workbook.book = nullptr;
-    if (closed != LXW_NO_ERROR) cannot_write(path, lxw_strerror(closed));
+    const lxw_error closed = quietly(cause, [&] { return workbook_close(workbook.book); });
+    workbook.book = nullptr;  // closed or not, workbook_close() has freed it
+    check(closed);
+    copy_book(book_path, output, path);
     output.commit();
     return written;
 }

@@ -10,9 +10,12 @@
 // - XLSX: one sheet per table, typed cells (numbers with the report's number format, date-times
 //   as dates), a bold header row kept in view, column widths from the columns' sizes.
 //
-// Rows are written as they are read (XLSX through the writer's constant-memory mode), so memory
-// stays flat in the number of rows. The file reaches its path only once complete (OutputFile):
-// a failure leaves the path as it was. UI thread, or any one thread that owns the pipelines.
+// Any text is written as valid UTF-8 without NUL (an ill-formed sequence as U+FFFD), and an XLSX
+// cell leaves out what XML 1.0 cannot hold. Rows are written as they are read, and the writers
+// keep nothing per row (XLSX through libxlsxwriter's constant-memory mode, in a private folder
+// under $TMPDIR that a later export removes if a killed run left it). The file reaches its path
+// only once complete (OutputFile): a failure leaves the path as it was. UI thread, or any one
+// thread that owns the pipelines.
 
 #include <QString>
 #include <functional>
@@ -50,8 +53,9 @@ std::optional<ExportFormat> export_format_of(const QString& path);
 // Writes every row of `tables` (each pipeline from its first row to its last) to `path`: CSV
 // holds the first table only, XLSX a sheet per table. Returns the number of rows written.
 // Throws std::invalid_argument for a column whose field the pipeline lacks, std::runtime_error
-// naming the cause when the file cannot be written. `go_on`, when given, is asked before each
-// row; false stops the export and throws Cancelled (cancelled.h), leaving `path` as it was.
+// naming the cause, in Portuguese, when the file cannot be written (too few descriptors to spare
+// are found before any file is made). `go_on`, when given, is asked before each row; false stops
+// the export and throws Cancelled (cancelled.h), leaving `path` as it was.
 int export_tables(const std::vector<ExportTable>& tables, ExportFormat format, const QString& path,
                   const std::function<bool()>& go_on = {});
 

@@ -8,6 +8,7 @@
 #include "core/format_settings.h"
 #include "core/text.h"
 #include "db/query.h"
+#include "db/text_cells.h"
 #include "session/connection_setup.h"
 #include "session/daily_log.h"
 
@@ -27,10 +28,13 @@ TGlobal_Library::TGlobal_Library(QObject* owner) : QObject(owner) {
         [this](db::Connection& c) { DBXConnectionAfterConnect(c); });
     SQLconectionThreads.mapping_rules() = DBXConnection.mapping_rules();
     SQLconectionThreads.set_fetch_rows(DBXConnection.fetch_rows());
+    // Text the database gives that had to be cleaned is told in the daily log too (once).
+    db::set_notice_handler(this, [this](const std::string& notice) { Notify(notice); });
     FormCreate();
 }
 
 TGlobal_Library::~TGlobal_Library() {
+    db::clear_notice_handler(this);
     SQLconectionThreads.close();
     DBXConnection.close();
 }

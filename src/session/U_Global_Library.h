@@ -62,7 +62,8 @@ class TGlobal_Library : public QObject {
     // What an administrator reads afterwards (connections, report runs, errors): one stamped
     // line of the daily notifications log (never a marker line, whatever `msg` holds), also sent
     // to the system log. A log that cannot be written is said once on standard error; it never
-    // stops the work it reports on.
+    // stops the work it reports on. The data layer's notices (db/text_cells.h) come here while
+    // the module lives, from whichever thread met them.
     void Notify(const std::string& msg) noexcept;
 
   private:

@@ -1,14 +1,22 @@
 // Rows written for a spreadsheet: the CSV's bytes exactly, and the XLSX's typed cells.
 #include "reportengine/table_export.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <exception>
+#include <optional>
 
 #include "core/format_settings.h"
+#include "support/descriptors.h"
 
 namespace shipmap::reportengine {
 namespace {
@@ -141,6 +149,194 @@ TEST_F(TableExport, AFailureLeavesTheEarlierFile) {
     EXPECT_EQ(export_format_of("a/MAPA.XLSX"), ExportFormat::Xlsx);
     EXPECT_EQ(export_format_of("mapa.csv"), ExportFormat::Csv);
     EXPECT_EQ(export_format_of("mapa.pdf"), std::nullopt);
+}
+
+// ---- texts that are not what the file may hold
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+// Each dirty text, as CSV keeps it and as an XLSX cell keeps it.
+struct DirtyText {
+    std::string bytes, csv, xlsx;
+};
+
+std::vector<DirtyText> dirty_texts() {
+    using namespace std::string_literals;
+    return {
+        {"A\xC7\xDA"
+         "CAR",
+         "A" + kFffd + kFffd + "CAR", "A" + kFffd + kFffd + "CAR"},
+        {"X\xED\xA0\x80Y", "X" + kFffd + kFffd + kFffd + "Y", "X" + kFffd + kFffd + kFffd + "Y"},
+        {"AB\xEF\xBF\xBE"
+         "C",
+         "AB\xEF\xBF\xBE"
+         "C",
+         "ABC"},
+        {"NU\0LO"s, "NULO", "NULO"},
+        {"ES\x1B"
+         "C",
+         "ES\x1B"
+         "C",
+         "ESC"},
+        {"BOI \xF0\x9F\x90\x82", "BOI \xF0\x9F\x90\x82", "BOI \xF0\x9F\x90\x82"},
+        // A spreadsheet reads "_xHHHH_" as a character: the text's own is kept as text.
+        {"_x0041_", "_x0041_", "_x005F_x0041_"},
+        {"_x005F\r", "\"_x005F\r\"", "_x005F_x005F_x000D_"},
+    };
+}
+
+// The texts of a sheet's cells, in order, read with an XML parser: nullopt when the sheet is not
+// well-formed XML.
+std::optional<std::vector<std::string>> sheet_texts(const QString& book, const char* member) {
+    QProcess unzip;
+    unzip.start("unzip", {"-p", book, member});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return std::nullopt;
+    QXmlStreamReader xml(unzip.readAllStandardOutput());
+    std::vector<std::string> texts;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("t"))
+            texts.push_back(xml.readElementText().toStdString());
+    }
+    if (xml.hasError()) return std::nullopt;
+    return texts;
+}
+
+// Whether `bytes` is well-formed UTF-8 without NUL, as a decoder that stops at an error finds.
+bool valid_utf8(const std::string& bytes) {
+    if (bytes.find('\0') != std::string::npos) return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    const QString text =
+        decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError() && text.toUtf8().toStdString() == bytes;
+}
+
+// A text of the database that was not cleaned on its way (or bytes from any other source) still
+// makes a CSV that is the UTF-8 it says and an XLSX whose sheet is well-formed XML.
+TEST_F(TableExport, DirtyTextsMakeValidFiles) {
+    MemoryPipeline dirty{{{"CLIENTE", FieldType::Text}}};
+    for (const DirtyText& d : dirty_texts()) dirty.add_row({Value{d.bytes}});
+    const std::vector<ExportTable> tables = {
+        {"Folha", &dirty, {{"Cliente", "CLIENTE", Kind::Text, "", 20}}}};
+    const QString csv = dir.filePath("d.csv"), xlsx = dir.filePath("d.xlsx");
+    export_tables(tables, ExportFormat::Csv, csv);
+    export_tables(tables, ExportFormat::Xlsx, xlsx);
+
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string bytes = f.readAll().toStdString();
+    EXPECT_TRUE(valid_utf8(bytes));
+    std::string expected =
+        "\xEF\xBB\xBF"
+        "Cliente\r\n";
+    for (const DirtyText& d : dirty_texts()) expected += d.csv + "\r\n";
+    EXPECT_EQ(bytes, expected);
+
+    const auto texts = sheet_texts(xlsx, "xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(texts.has_value()) << "the sheet is not well-formed XML";
+    std::vector<std::string> cells = {"Cliente"};
+    for (const DirtyText& d : dirty_texts()) cells.push_back(d.xlsx);
+    EXPECT_EQ(*texts, cells);
+}
+
+// The writer's temporary files live in a folder of its own under TMPDIR, gone once it is done;
+// folders that killed runs left there are removed by the next export.
+class XlsxTemporaries : public TableExport {
+  protected:
+    void SetUp() override {
+        TableExport::SetUp();
+        ASSERT_TRUE(temp.isValid());
+        saved_tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
+    }
+    void TearDown() override {
+        qputenv("TMPDIR", saved_tmpdir);
+        TableExport::TearDown();
+    }
+    QStringList in(const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir temp;
+    QByteArray saved_tmpdir;
+};
+
+// The process id of a process that has ended.
+pid_t ended_process() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(XlsxTemporaries, NothingIsLeftAndAbandonedFoldersAreRemoved) {
+    const QString abandoned = temp.filePath(QString("shipmap-xlsx-%1-aBcDeF").arg(ended_process()));
+    const QString living = temp.filePath(QString("shipmap-xlsx-%1-GhIjKl").arg(getppid()));
+    const QString other = temp.filePath("shipmap-xlsx-nada");
+    for (const QString& folder : {abandoned, living, other}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile left(folder + "/planilha.xlsx");
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    written(ExportFormat::Xlsx, "t.xlsx");
+    EXPECT_EQ(in(dir.path()), QStringList{"t.xlsx"});
+    // The abandoned folder went; a living process's folder and a name of no run stay.
+    QStringList expected = {QFileInfo(living).fileName(), QFileInfo(other).fileName()};
+    expected.sort();
+    EXPECT_EQ(in(temp.path()), expected);
+}
+
+// Out of descriptors the writer stops with the cause named, before it makes any file: no crash,
+// nothing beside the path, nothing under TMPDIR, no words of the library on standard error.
+TEST_F(XlsxTemporaries, OutOfDescriptorsIsACleanError) {
+    MemoryPipeline legend{{{"DESTINO", FieldType::Text}}};
+    legend.add_row({Value{std::string("CAMPO")}});
+    auto two_sheets = tables();
+    two_sheets.push_back({"Legenda", &legend, {{"Destino", "DESTINO", Kind::Text, "", 20}}});
+    const QString path = dir.filePath("t.xlsx");
+    int refused = 0;
+    for (int spare = 0; spare <= 12; ++spare) {
+        SCOPED_TRACE("descriptors to spare: " + std::to_string(spare));
+        ::testing::internal::CaptureStderr();
+        const std::exception_ptr thrown = shipmap::testing::with_spare_descriptors(
+            spare, [&] { export_tables(two_sheets, ExportFormat::Xlsx, path); });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        if (thrown) {
+            try {
+                std::rethrow_exception(thrown);
+            } catch (const std::runtime_error& e) {
+                EXPECT_THAT(e.what(), ::testing::HasSubstr("não foi possível gravar a planilha " +
+                                                           path.toStdString() + ": "));
+                EXPECT_THAT(e.what(), ::testing::HasSubstr("arquivos abertos demais (EMFILE)"));
+            }
+            ++refused;
+            EXPECT_EQ(in(dir.path()), QStringList{});
+        } else {
+            EXPECT_EQ(in(dir.path()), QStringList{"t.xlsx"});
+            QFile::remove(path);
+        }
+        EXPECT_EQ(in(temp.path()), QStringList{});
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 13) << "not even twelve descriptors to spare were enough";
+}
+
+// A sheet name a workbook cannot take is told in Portuguese, and libxlsxwriter's own words do not
+// reach standard error.
+TEST_F(XlsxTemporaries, LibraryErrorsAreToldInPortugueseOnly) {
+    auto bad = tables();
+    bad[0].name = "Folha [1]";
+    ::testing::internal::CaptureStderr();
+    try {
+        export_tables(bad, ExportFormat::Xlsx, dir.filePath("t.xlsx"));
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("nome de folha inválido"));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(in(dir.path()), QStringList{});
+    EXPECT_EQ(in(temp.path()), QStringList{});
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "db/error.h"
 #include "db/oracle/translate.h"
 #include "db/sql_params.h"
+#include "db/text_cells.h"
 #include "db/type_mapping.h"
 
 #ifndef SHIPMAP_PLANT_EXTENSION_FROM_BINDIR
@@ -440,6 +441,9 @@ struct OdbcColumn {
     std::vector<SQLLEN> indicators;
     std::string long_value;
     mutable std::string scratch;
+    // The current row's text when it had to be cleaned (db/text_cells.h), and that row.
+    mutable std::string cleaned;
+    mutable long cleaned_row = -1;
 };
 
 // Oracle's spelling of an ODBC type, for the mapping rules.
@@ -592,6 +596,7 @@ class OdbcCursor : public Cursor {
         if (rows_until_loss_ > 0) --rows_until_loss_;
         if (block_ && row_ + 1 < fetched_) {
             ++row_;
+            ++reads_;
             return true;
         }
         const SQLRETURN rc = SQLFetch(stmt_->handle());
@@ -615,6 +620,7 @@ class OdbcCursor : public Cursor {
         } else {
             read_row();
         }
+        ++reads_;
         return true;
     }
 
@@ -669,10 +675,18 @@ class OdbcCursor : public Cursor {
             case Kind::Timestamp:
                 col.scratch = iso_text(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(cell(c)));
                 return col.scratch;
-            default:
-                if (!block_) return col.long_value;
-                return std::string_view(
-                    cell(c), static_cast<std::size_t>(std::min(indicator(c), col.width - 1)));
+            default: {
+                const std::string_view raw =
+                    !block_ ? std::string_view(col.long_value)
+                            : std::string_view(cell(c), static_cast<std::size_t>(
+                                                            std::min(indicator(c), col.width - 1)));
+                if (col.kind != Kind::Text) return raw;
+                // A text cleaned once for this row stays where it is.
+                if (col.cleaned_row == reads_) return col.cleaned;
+                const std::string_view clean = clean_text_cell(raw, col.cleaned);
+                if (clean.data() == col.cleaned.data()) col.cleaned_row = reads_;
+                return clean;
+            }
         }
     }
 
@@ -806,6 +820,7 @@ class OdbcCursor : public Cursor {
     SQLULEN fetched_ = 0;
     std::vector<SQLUSMALLINT> status_;  // the state of each row of the array
     SQLULEN row_ = 0;
+    long reads_ = 0;  // rows made current so far
     bool done_ = false;
 };
 

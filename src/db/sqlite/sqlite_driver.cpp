@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "db/error.h"
+#include "db/text_cells.h"
 
 namespace shipmap::db::sqlite {
 
@@ -45,6 +46,7 @@ class SqliteCursor : public Cursor {
         if (!*alive_)
             throw ConnectionLost(SQLITE_IOERR, "A conexão com o banco de dados foi perdida");
         if (rows_until_loss_ > 0) --rows_until_loss_;
+        ++row_;
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         done_ = true;
@@ -77,17 +79,34 @@ class SqliteCursor : public Cursor {
     }
     double float_value(int c) const override { return sqlite3_column_double(stmt_, c); }
     std::string_view text_value(int c) const override {
+        const bool text = sqlite3_column_type(stmt_, c) == SQLITE_TEXT;
         const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, c));
         const int n = sqlite3_column_bytes(stmt_, c);
-        return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+        const std::string_view raw =
+            p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+        if (!text) return raw;
+        // A text cleaned once for this row stays where it is: a second read of the cell must
+        // not move what the first one returned.
+        if (cleaned_.size() < columns_.size()) cleaned_.resize(columns_.size());
+        Cleaned& kept = cleaned_[static_cast<std::size_t>(c)];
+        if (kept.row == row_) return kept.text;
+        const std::string_view clean = clean_text_cell(raw, kept.text);
+        if (clean.data() == kept.text.data()) kept.row = row_;
+        return clean;
     }
 
   private:
+    struct Cleaned {
+        long row = -1;
+        std::string text;
+    };
     sqlite3_stmt* stmt_;
     std::vector<ColumnInfo> columns_;
     std::shared_ptr<bool> alive_;
     long rows_until_loss_;
     bool done_ = false;
+    long row_ = -1;
+    mutable std::vector<Cleaned> cleaned_;  // per column, the texts of this row that were cleaned
 };
 
 std::string bind_name(sqlite3_stmt* stmt, int index) {

@@ -63,7 +63,13 @@ class Odbc : public ::testing::Test {
             "'ÇÃÕÉÍÓÚÂÊÔçãõéíóúâêô', '2026-12-31 23:59:59', x'" +
             hex(blob_bytes(300 * 1024)) +
             "');"
-            "INSERT INTO T_TYPES VALUES (4, 0, 0, 0, '', '1900-01-01 12:00:00', x'');");
+            "INSERT INTO T_TYPES VALUES (4, 0, 0, 0, '', '1900-01-01 12:00:00', x'');"
+            // Texts a client on the wrong character set or a modified UTF-8 wrote.
+            "CREATE TABLE T_DIRTY (K INTEGER, T VARCHAR2(40), B BLOB);"
+            "INSERT INTO T_DIRTY VALUES (1, CAST(x'41C7DA43415220' AS TEXT), x'41C7DA');"
+            "INSERT INTO T_DIRTY VALUES (2, CAST(x'58EDA08059' AS TEXT), x'EDA080');"
+            "INSERT INTO T_DIRTY VALUES (3, CAST(x'424F4920F09F9082' AS TEXT), x'F09F');"
+            "INSERT INTO T_DIRTY VALUES (4, CAST(x'4E55004C4F' AS TEXT), x'00');");
         plantdb::register_plant_driver();
         register_odbc_driver(session::kProductionDriverId);
     }
@@ -168,6 +174,36 @@ TEST_F(Odbc, EveryTypeReadsAsTheEmbeddedDriverReadsIt) {
     expect_same(*a_logo, *b_logo);
     a_logo->move_to(1);
     EXPECT_GT(a_logo->value(0).as_blob().data.size(), 100u) << "company 1 has a logo";
+}
+
+// Texts arrive as valid UTF-8 without NUL, in row arrays and row by row, as the embedded driver
+// gives them; binary cells stay as they are.
+TEST_F(Odbc, TextsThatAreNotUtf8ArriveCleaned) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string sql = "SELECT K, T, B FROM T_DIRTY ORDER BY K";
+    for (int rows : {0, 300}) {
+        Connection odbc;
+        odbc.params().set(kRowArrays, rows ? "on" : "off");
+        connect(odbc, odbc_server());
+        odbc.set_fetch_rows(std::max(rows, 1));
+        auto got = load(odbc, sql);
+        SCOPED_TRACE(std::to_string(rows) + " rows per fetch");
+        ASSERT_EQ(got->record_count(), 4);
+        got->move_to(1);
+        EXPECT_EQ(got->value("T"), Value("A" + fffd + fffd + "CAR "));
+        EXPECT_EQ(got->value("B"), Value(Bytes{"A\xC7\xDA"}));
+        got->move_to(2);
+        EXPECT_EQ(got->value("T"), Value("X" + fffd + fffd + fffd + "Y"));
+        EXPECT_EQ(got->value("B"), Value(Bytes{"\xED\xA0\x80"}));
+        got->move_to(3);
+        EXPECT_EQ(got->value("T"), Value("BOI \xF0\x9F\x90\x82"));
+        got->move_to(4);
+        // The SQLite ODBC driver hands over a text up to its NUL; whatever arrives has none.
+        const std::string nul = got->value("T").as_text();
+        EXPECT_EQ(nul.find('\0'), std::string::npos);
+        EXPECT_EQ(nul.substr(0, 2), "NU");
+        EXPECT_EQ(got->value("B"), Value(Bytes{std::string(1, '\0')}));
+    }
 }
 
 TEST_F(Odbc, ParametersAreBoundByNameAtEachPlaceTheyAreWritten) {
