@@ -24,14 +24,18 @@ const std::string& option_value(const Args& args, std::size_t& i) {
 }
 
 std::int64_t whole_number(const std::string& option, const std::string& text) {
+    // Digits, after a minus sign for a negative number: no blank, no plus sign, no exponent.
+    const std::size_t first = text.starts_with('-') ? 1 : 0;
+    const bool digits = text.size() > first &&
+                        text.find_first_not_of("0123456789", first) == std::string::npos;
     std::size_t used = 0;
     long long v = 0;
     try {
-        v = std::stoll(text, &used);
+        if (digits) v = std::stoll(text, &used);
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != text.size() || text.empty())
+    if (!digits || used != text.size())
         throw std::invalid_argument(option + " precisa de um número inteiro, não \"" + text + "\"");
     return v;
 }

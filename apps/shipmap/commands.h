@@ -23,6 +23,9 @@ int sql(const Args& args, std::ostream& out, std::ostream& err);
 // a window, then one line "gravado FILE: N linhas, M páginas" to `out`. Exit status 0 written, 2
 // refused (a usage error, a check of the filters, no data), 1 for any other error.
 int report(const Args& args, std::ostream& out, std::ostream& err);
+// Empty when the process may hold open the files a report needs; else the refusal to print. Asked
+// before any thread starts: a process that short of descriptors stops at once with its cause.
+std::string report_open_files_refusal();
 
 // The password from the first source that is set (apps/common/password.h): the file
 // `password_file` (--password-file; empty when not given), the file SHIPMAP_PASSWORD_FILE names,
@@ -37,7 +40,7 @@ Args split_option_values(const Args& args);
 // The value that follows the option args[i]; moves i onto it. Throws std::invalid_argument
 // ("OPTION precisa de um valor") when there is none.
 const std::string& option_value(const Args& args, std::size_t& i);
-// `text` as a whole number (a sign allowed). Throws std::invalid_argument naming `option`.
+// `text` as a whole number: digits, after a minus sign for a negative one. Throws std::invalid_argument naming `option`.
 std::int64_t whole_number(const std::string& option, const std::string& text);
 
 // A company code as --company takes it: a whole number from 0 to 9999, in its plain form (so

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/system_error.h"
 #include "password.h"
 
 namespace shipmap::cli {
@@ -157,7 +158,7 @@ void stop_if_interrupted(const char* point) {
 
 std::string error_text(const std::exception& e) {
     if (const int s = Interruption::signal()) return Interrupted(s).what();
-    return e.what();
+    return core::exception_text(e);
 }
 
 std::string read_standard_input() {

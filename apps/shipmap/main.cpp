@@ -117,6 +117,13 @@ int finish_output(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A report short of open files stops before any thread starts.
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0)
+        if (const std::string refusal = shipmap::cli::report_open_files_refusal();
+            !refusal.empty()) {
+            std::cerr << "shipmap report: " << refusal << "\n";
+            return 1;
+        }
     // Before anything else, so that every thread the run starts leaves the signals to it.
     shipmap::cli::Interruption interruption;
     const int status = finish_output(run(argc, argv));

@@ -2,11 +2,12 @@
 
 #include <QDate>
 #include <QString>
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
 #include "core/datetime.h"
-#include "db/odbc/connection_string.h"
+#include "db/odbc/data_source.h"
 #include "reportengine/output_file.h"
 
 namespace shipmap::cli {
@@ -203,9 +204,16 @@ ReportOptions parse_report_options(const Args& args) {
     if (r.out.isEmpty()) return o;
     const reportengine::OutputTarget target = reportengine::resolve_output(r.out);
     std::vector<std::string> read = {o.target()};
-    const db::odbc::Attributes server = db::odbc::parse_connection_string(o.server);
-    if (const std::string* file = db::odbc::find_attribute(server, "Database"))
-        read.push_back(*file);
+    // The file behind --server, whether the string names it or its data source does (SQLite
+    // takes "file:" names too).
+    if (std::string file = db::odbc::data_source_database(o.server); !file.empty()) {
+        if (file.starts_with("file:")) {
+            file = file.substr(5, file.find_first_of("?#") - 5);
+            if (file.starts_with("//"))
+                file = file.substr(std::min(file.find('/', 2), file.size()));
+        }
+        read.push_back(file);
+    }
     for (const std::string& plant : read)
         if (reportengine::same_existing_file(target.path, QString::fromStdString(plant)))
             throw std::invalid_argument("--out \"" + r.out.toStdString() +

@@ -43,6 +43,8 @@ void connect(session::Context& context, const ReportOptions& o, const std::strin
 
 }  // namespace
 
+std::string report_open_files_refusal() { return core::open_files_refusal(kReportFiles); }
+
 int report(const Args& args, std::ostream& out, std::ostream& err) {
     ReportOptions o;
     try {
@@ -53,7 +55,7 @@ int report(const Args& args, std::ostream& out, std::ostream& err) {
     }
     // Refused before Qt starts (Qt aborts when it cannot open its plugins), so that a process
     // allowed too few open files stops with its cause rather than somewhere in the middle.
-    if (const std::string refusal = core::open_files_refusal(kReportFiles); !refusal.empty()) {
+    if (const std::string refusal = report_open_files_refusal(); !refusal.empty()) {
         err << "shipmap report: " << refusal << "\n";
         return 1;
     }

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "plantdb/sample.h"
 #include "plantdb/schema.h"
 #include "plantdb/security.h"
+#include "reportengine/output_file.h"
 
 namespace shipmap::cli {
 
@@ -56,14 +59,15 @@ std::string sample_salt(std::uint64_t seed, const std::string& account) {
 // (two runs on one path cannot both win), with --force by rename() over it in one step.
 class SampleFile {
   public:
-    explicit SampleFile(const std::string& file) : file_(file) {
+    // `file` as the user named it, `target` the file it leads to (through its links).
+    SampleFile(const std::string& file, const std::string& target) : file_(file), target_(target) {
         namespace fs = std::filesystem;
-        const fs::path path(file);
+        const fs::path path(target);
         if (path.filename().native().size() > NAME_MAX)
             throw std::runtime_error("o nome do arquivo tem mais de " + std::to_string(NAME_MAX) +
                                      " caracteres");
-        if (file.size() >= PATH_MAX)
-            throw std::runtime_error("o caminho tem " + std::to_string(file.size()) +
+        if (target.size() >= PATH_MAX)
+            throw std::runtime_error("o caminho tem " + std::to_string(target.size()) +
                                      " caracteres; o limite é " + std::to_string(PATH_MAX - 1));
         const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
         std::string pattern = (folder / ".shipmap-sample-XXXXXX").string();
@@ -83,12 +87,14 @@ class SampleFile {
     const std::string& temp() const { return temp_; }
 
     void put_in_place(bool replace) {
+        ::chmod(temp_.c_str(),
+                reportengine::output_permissions(QFile::decodeName(target_.c_str())));
         if (replace) {
-            if (std::rename(temp_.c_str(), file_.c_str()) != 0)
+            if (std::rename(temp_.c_str(), target_.c_str()) != 0)
                 throw std::runtime_error("não foi possível gravar " + file_ + ": " +
                                          std::strerror(errno));
         } else {
-            if (::link(temp_.c_str(), file_.c_str()) != 0) {
+            if (::link(temp_.c_str(), target_.c_str()) != 0) {
                 if (errno == EEXIST)
                     throw std::runtime_error(file_ + " já existe (use --force para substituí-lo)");
                 throw std::runtime_error("não foi possível gravar " + file_ + ": " +
@@ -100,7 +106,7 @@ class SampleFile {
     }
 
   private:
-    std::string file_, temp_;
+    std::string file_, target_, temp_;
 };
 
 }  // namespace
@@ -117,20 +123,35 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
     const std::string& file = parsed.file;
     const bool force = parsed.force;
 
+    // The rules of a report's --out: a link leads to the file replaced (the link stays), a
+    // device, a pipe or a folder is no place for a plant, and only a regular file is replaced.
+    std::string target;
+    try {
+        const reportengine::OutputTarget resolved =
+            reportengine::resolve_output(QString::fromStdString(file));
+        if (resolved.in_place)
+            throw std::invalid_argument("\"" + file +
+                                        "\" não é um arquivo comum (um dispositivo ou um pipe); "
+                                        "a fábrica é gravada em um arquivo");
+        target = QFile::encodeName(resolved.path).toStdString();
+    } catch (const std::invalid_argument& e) {
+        err << "shipmap sample-db: " << e.what() << "\n";
+        return 2;
+    }
     std::error_code ec;
-    if (!force && std::filesystem::exists(file, ec)) {
+    if (!force && std::filesystem::exists(target, ec)) {
         err << "shipmap sample-db: " << file << " já existe (use --force para substituí-lo)\n";
         return 1;
     }
     sqlite3* db = nullptr;
     try {
-        SampleFile target(file);
-        const std::string& temp = target.temp();
+        SampleFile sample(file, target);
+        const std::string& temp = sample.temp();
         if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK)
             throw std::runtime_error(db ? sqlite3_errmsg(db) : "não foi possível criar o arquivo");
         // A signal stops the writing between two steps of SQLite's work; the unfinished file
-        // then goes with `target`.
+        // then goes with `sample`.
         sqlite3_progress_handler(
             db, 1000, [](void*) { return go_on("sample") ? 0 : 1; }, nullptr);
         exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
@@ -149,7 +170,7 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         exec(db, "COMMIT;");
         if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
         db = nullptr;
-        target.put_in_place(force);
+        sample.put_in_place(force);
         out << summary.one_line() << "\n";
         return 0;
     } catch (const std::exception& e) {

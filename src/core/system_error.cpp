@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <vector>
 
 namespace shipmap::core {
@@ -34,9 +36,22 @@ std::string system_error_text(int error) {
             return "arquivo ou pasta inexistente (ENOENT)";
         case EIO:
             return "erro de entrada e saída (EIO)";
+        case EAGAIN:
+            return "recurso do sistema esgotado no momento; veja os limites de processos e de "
+                   "memória (EAGAIN)";
         default:
             return std::strerror(error);
     }
+}
+
+std::string exception_text(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return system_error_text(ENOMEM);
+    if (const auto* s = dynamic_cast<const std::system_error*>(&e)) {
+        const std::error_category& category = s->code().category();
+        if (category == std::generic_category() || category == std::system_category())
+            return system_error_text(s->code().value());
+    }
+    return e.what();
 }
 
 int open_files_short(int count) {

@@ -1,6 +1,7 @@
 #pragma once
 // The system's causes of failure as a plant's operator reads them, and the open-file limit.
 
+#include <exception>
 #include <string>
 
 namespace shipmap::core {
@@ -9,6 +10,11 @@ namespace shipmap::core {
 // act on ("arquivos abertos demais (EMFILE)", "disco cheio (ENOSPC)", ...); any other as the
 // system's own text.
 std::string system_error_text(int error);
+
+// What an operator reads of an error: its own text, except for the library's raw ones (memory
+// exhausted, a system error such as a thread that could not start), which say their cause in
+// Portuguese as system_error_text() does.
+std::string exception_text(const std::exception& e);
 
 // 0 when the process can open `count` more files now, else why not (EMFILE, ENFILE). Opens and
 // closes `count` descriptors of /dev/null to find out.

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/system_error.h"
 #include "core/text.h"
 #include "db/error.h"
 #include "host/globals.h"
@@ -60,7 +61,7 @@ void guarded(const char* entry, Work&& work) {
         g_last_error() = core::escape_for_log(e.what());
         g_last_error_code = e.code() ? e.code() : -1;
     } catch (const std::exception& e) {
-        g_last_error() = core::escape_for_log(e.what());
+        g_last_error() = core::escape_for_log(core::exception_text(e));
         g_last_error_code = -1;
     } catch (...) {
         g_last_error() = "erro desconhecido";

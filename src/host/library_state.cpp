@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/system_error.h"
 #include "core/text.h"
 #include "db/error.h"
 #include "db/odbc/odbc_driver.h"
@@ -137,7 +138,7 @@ void library_load() {
         initialise_modules();
         InicializaBiblioteca();
     } catch (const std::exception& e) {
-        load_error() = e.what();
+        load_error() = core::exception_text(e);
         throw;
     }
 }
@@ -168,7 +169,7 @@ void DBSyncXE(const char* settings_text) {
         session::connect_main(lib.DBXConnection,
                               {s.server_name, s.user_name, s.password, s.default_company});
     } catch (const std::exception& e) {
-        lib.Notify("Conexão recusada: " + who + ": " + e.what());
+        lib.Notify("Conexão recusada: " + who + ": " + core::exception_text(e));
         throw;
     }
     lib.Notify("Conexão: " + who + ", banco de dados " + lib.DBXConnection.product() +
@@ -194,7 +195,8 @@ void Ex_F_RMapeamentoExpedicaoRazodi(bool modal) {
     try {
         reportengine::require_report_fonts();
     } catch (const std::exception& e) {
-        if (!ui::Application::display_missing()) ui::ShowError(QString::fromUtf8(e.what()));
+        if (!ui::Application::display_missing())
+            ui::ShowError(QString::fromStdString(core::exception_text(e)));
         throw;
     }
     if (ui::Application::display_missing())

@@ -3,6 +3,7 @@
 #include <crypt.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/system_error.h"
 #include "core/text.h"
 
 namespace shipmap::plantdb {
@@ -42,6 +44,34 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// Why crypt_rn() failed on a setting that crypt_gensalt_rn() made or that a stored hash holds:
+// yescrypt's only failure left is the memory it needs (libxcrypt then says EINVAL or ENOMEM).
+std::string hash_failure(int error) {
+    if (error == EINVAL || error == ENOMEM)
+        return core::system_error_text(ENOMEM) +
+               "; o hash yescrypt precisa de alguns MB: veja o limite de memória do processo "
+               "(ulimit -v)";
+    return error ? core::system_error_text(error) : std::string("erro desconhecido");
+}
+
+// True for a hash of the shape crypt_rn() gives for yescrypt: "$y$" params "$" salt "$" and
+// 43 characters of hash, all in crypt's base-64 alphabet.
+bool well_formed_yescrypt(std::string_view hash) {
+    static constexpr std::string_view kAlphabet =
+        "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    if (!hash.starts_with("$y$")) return false;
+    hash.remove_prefix(3);
+    for (int field = 0; field < 3; ++field) {
+        const std::size_t end = field < 2 ? hash.find('$') : hash.size();
+        if (end == std::string_view::npos || end == 0) return false;
+        const std::string_view part = hash.substr(0, end);
+        if (part.find_first_not_of(kAlphabet) != std::string_view::npos) return false;
+        if (field == 2 && part.size() != 43) return false;
+        hash.remove_prefix(std::min(end + 1, hash.size()));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string hash_password(std::string_view password, std::string_view salt, int cost) {
@@ -63,8 +93,8 @@ std::string hash_password(std::string_view password, std::string_view salt, int 
     errno = 0;
     const char* hash = crypt_rn(phrase.c_str(), setting, data.get(), sizeof(crypt_data));
     if (!hash || hash[0] == '*')
-        throw std::runtime_error(std::string("não foi possível calcular o hash da senha: ") +
-                                 (errno ? std::strerror(errno) : "erro desconhecido"));
+        throw std::runtime_error("não foi possível calcular o hash da senha: " +
+                                 hash_failure(errno));
     return hash;
 }
 
@@ -72,7 +102,13 @@ bool verify_password(std::string_view password, const std::string& hash) {
     if (hash.empty() || hash[0] != '$') return false;
     auto data = std::make_unique<crypt_data>();
     const std::string phrase(password);
+    errno = 0;
     const char* computed = crypt_rn(phrase.c_str(), hash.c_str(), data.get(), sizeof(crypt_data));
+    // A well-formed stored hash that cannot be computed is no wrong password: the process is short
+    // of memory, and saying "wrong password" would send the user after the wrong cause.
+    if ((!computed || computed[0] == '*') && (errno == ENOMEM || errno == EINVAL) &&
+        well_formed_yescrypt(hash))
+        throw std::runtime_error("não foi possível verificar a senha: " + hash_failure(errno));
     if (!computed || computed[0] == '*') return false;
     const std::size_t n = std::strlen(computed);
     if (n != hash.size()) return false;

@@ -36,6 +36,39 @@ int write_all(int fd, const char* data, qint64 size) {
     return 0;
 }
 
+// The process's file mode creation mask, read without changing it (umask() would change it for
+// every thread for a moment).
+mode_t process_umask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly | QIODevice::Text))
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) return static_cast<mode_t>(mask & 0777);
+            }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// A link the kernel would not follow for this process (fs.protected_symlinks): one in a folder
+// that is sticky and writable by all (as /tmp), owned neither by the process's user nor by the
+// folder's owner. Following it ourselves would let another user choose what is replaced.
+void refuse_foreign_link(const QString& link, const QString& path) {
+    struct stat l {
+    }, folder{};
+    const QString folder_path = QFileInfo(link).absolutePath();
+    if (::lstat(native(link).c_str(), &l) != 0 || ::stat(native(folder_path).c_str(), &folder) != 0)
+        return;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    if (!shared || l.st_uid == ::geteuid() || l.st_uid == folder.st_uid) return;
+    throw std::invalid_argument(
+        "\"" + path.toStdString() +
+        "\" leva a um link simbólico de outro usuário em uma pasta de uso comum (" +
+        folder_path.toStdString() + "), que não é seguido; informe outro arquivo");
+}
+
 }  // namespace
 
 qint64 detail::CheckedTemporaryFile::writeData(const char* data, qint64 size) {
@@ -59,6 +92,7 @@ OutputTarget resolve_output(const QString& path) {
         }
         const QFileInfo info(t.path);
         if (!info.isSymLink()) break;
+        refuse_foreign_link(t.path, path);
         t.path = info.symLinkTarget();
     }
     struct stat st {};
@@ -68,6 +102,12 @@ OutputTarget resolve_output(const QString& path) {
                                     "\" é uma pasta; informe o nome de um arquivo");
     t.in_place = !S_ISREG(st.st_mode);
     return t;
+}
+
+unsigned output_permissions(const QString& path) {
+    struct stat st {};
+    if (::stat(native(path).c_str(), &st) == 0) return st.st_mode & 07777;
+    return 0666 & ~process_umask();
 }
 
 bool same_existing_file(const QString& a, const QString& b) {
@@ -117,13 +157,7 @@ void OutputFile::commit() {
                                      out.errorString().toStdString());
         return;
     }
-    // A file replaced keeps its permissions; a new one is readable by all, writable by its owner.
-    struct stat st {};
-    if (::stat(native(target_.path).c_str(), &st) == 0)
-        ::fchmod(temp_.handle(), st.st_mode & 07777);
-    else
-        temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ::fchmod(temp_.handle(), output_permissions(target_.path));
     temp_.close();
     // rename() replaces an existing file in one step.
     if (std::rename(native(temp_.fileName()).c_str(), native(target_.path).c_str()) != 0)

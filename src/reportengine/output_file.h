@@ -4,7 +4,7 @@
 // A document is written into a temporary file and reaches its path only once complete, so a
 // failure or a cancellation leaves the path as it was:
 //   - a new name or a regular file: the temporary file is made in the same folder and renamed over
-//     the path in one step (an existing file keeps its permissions);
+//     the path in one step (an existing file keeps its permissions, a new one follows the umask);
 //   - a symbolic link: the same for the file the link finally points to; the link stays a link;
 //   - an existing file that is not a regular one (a device, a pipe), or one of the process's own
 //     descriptors (/dev/stdout, /dev/fd/N, whatever they lead to): the temporary
@@ -23,8 +23,14 @@ struct OutputTarget {
     bool in_place = false;  // an existing file that is not a regular one
 };
 
-// How `path` is written. Throws std::invalid_argument when it is a directory (or a link to one).
+// How `path` is written. Throws std::invalid_argument when it is a directory (or a link to one),
+// or when a link on the way is one the kernel would not follow for this user (another user's
+// link in a sticky folder writable by all, as /tmp).
 OutputTarget resolve_output(const QString& path);
+
+// The permissions a file written at `path` gets: those of the file there, which it replaces, else
+// those of any new file of the process (0666 less its umask).
+unsigned output_permissions(const QString& path);
 
 // True when both paths name one existing file (through links, or hard links, alike).
 bool same_existing_file(const QString& a, const QString& b);

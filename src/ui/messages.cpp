@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <stdexcept>
 
+#include "core/system_error.h"
+
 namespace shipmap::ui {
 
 namespace {
@@ -57,8 +59,9 @@ void ShowInformation(const QString& text, QWidget* parent) {
 void Abort() { throw SilentAbort(); }
 
 void show_default_error(const std::exception& error, QWidget* parent) {
-    log_error(QString::fromUtf8(error.what()));
-    messages().show(MessageKind::Error, QString::fromUtf8(error.what()), parent);
+    const QString text = QString::fromStdString(core::exception_text(error));
+    log_error(text);
+    messages().show(MessageKind::Error, text, parent);
 }
 
 BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

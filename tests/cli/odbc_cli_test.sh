@@ -42,8 +42,39 @@ expect_failure "missing driver" 1 "NoSuchDriver" --server "Driver=NoSuchDriver;D
 expect_failure "another product" 1 "é um banco de dados PostgreSQL" --server "Driver=OtherProduct;Server=x"
 expect_failure "--db and --server" 2 "não os dois" --db "$WORK/plant.db" --server NoSuchSource
 
-"$SHIPMAP" report "${ODBC[@]}" "${RUN[@]}" --out "$WORK/plant.db" > /dev/null 2> "$WORK/err.txt"
-check "the plant behind a connection string is no place for the report" test $? -eq 2
+# The plant read is no place for the report, however the server names it and --out reaches it.
+cp "$WORK/plant.db" "$WORK/plant-before.db"
+ln -s plant.db "$WORK/plant-link.db"
+ln "$WORK/plant.db" "$WORK/plant-hard.db"
+printf '[PLANT]\nDriver=SQLite3\nDatabase=%s\n[RELATIVE]\nDriver=SQLite3\nDatabase=plant.db\n' \
+  "$WORK/plant.db" > "$WORK/out-odbc.ini"
+# CASE: the server options | --out
+same_plant=(
+  "--db $WORK/plant.db|$WORK/plant.db"
+  "--db $WORK/plant.db|$WORK/plant-link.db"
+  "--db $WORK/plant.db|$WORK/plant-hard.db"
+  "--server Driver=SQLite3;Database=$WORK/plant.db|$WORK/plant-link.db"
+  "--server Driver=SQLite3;Database=file:$WORK/plant.db?mode=ro|$WORK/plant.db"
+  "--server PLANT|$WORK/plant.db"
+  "--server PLANT|$WORK/plant-hard.db"
+  "--server DSN=PLANT|$WORK/plant-link.db"
+  "--server DSN=PLANT;UID=DEMO|$WORK/plant.db"
+  "--server RELATIVE|plant.db"
+)
+for c in "${same_plant[@]}"; do
+  IFS='|' read -r server out <<< "$c"
+  for format in "" "--format csv"; do
+    # shellcheck disable=SC2086 # the options are words
+    (cd "$WORK" && ODBCINI="$WORK/out-odbc.ini" "$SHIPMAP" report $server --user DEMO --company 1 \
+       "${RUN[@]}" $format --out "$out" > "$WORK/out.txt" 2> "$WORK/err.txt")
+    check "$server $format --out $out: refused (status 2)" test $? -eq 2
+    check "$server $format --out $out: says why" grep -q 'banco de dados lido' "$WORK/err.txt"
+  done
+done
+check "the plant read is untouched by the refused runs" cmp -s "$WORK/plant.db" "$WORK/plant-before.db"
+(cd "$WORK" && ODBCINI="$WORK/out-odbc.ini" "$SHIPMAP" report --server PLANT --user DEMO --company 1 \
+   "${RUN[@]}" --out "$WORK/beside.pdf" > /dev/null 2>&1)
+check "another file beside the plant of a data source is written" test $? -eq 0
 
 # A crafted plant file: views that call the SQLite ODBC driver's file functions. The login reads
 # a view over the users table that would write a file, the statement a DUAL that would read one:

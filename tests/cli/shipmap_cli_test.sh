@@ -181,6 +181,75 @@ for bad in "--days 4294967297" "--days 0" "--heads-per-day -1" "--seed -5"; do
 done
 check "sample-db: nothing made by refused runs" test ! -e "$WORK/never.db"
 
+# sample-db --force follows the rules of a report's --out: only a regular file is replaced, a
+# link's target is replaced and the link kept, a device or a pipe is no place for a plant.
+mkfifo "$WORK/sample-pipe"
+ln -s /dev/stdout "$WORK/sample-stdout"
+targets=("$WORK/sample-pipe" "$WORK/sample-stdout")
+if [ "$(id -u)" -eq 0 ] && mknod "$WORK/sample-null" c 1 3; then targets+=("$WORK/sample-null"); fi
+for t in "${targets[@]}"; do
+  before=$(stat -c %F "$t")
+  "$SHIPMAP" sample-db "$t" --force --days 1 --heads-per-day 2 > /dev/null 2> "$WORK/err.txt"
+  check "sample-db --force onto $before ($t): status 2" test $? -eq 2
+  check "sample-db --force onto $before: says a plant is a file" grep -q 'não é um arquivo comum' "$WORK/err.txt"
+  check "sample-db --force onto $before: left as it was" test "$(stat -c %F "$t")" = "$before"
+done
+check "sample-db: /dev/stdout stays what it was" test -L /dev/stdout -o -c /dev/stdout
+printf old > "$WORK/sample-target.db"
+ln -s sample-target.db "$WORK/sample-link.db"
+"$SHIPMAP" sample-db "$WORK/sample-link.db" --force --days 1 --heads-per-day 2 > /dev/null 2>&1
+check "sample-db --force through a link: status 0" test $? -eq 0
+check "sample-db --force through a link: the link stays" test -L "$WORK/sample-link.db"
+check "sample-db --force through a link: its target is the plant" \
+  bash -c "head -c 15 '$WORK/sample-target.db' | grep -q 'SQLite format 3'"
+"$SHIPMAP" sample-db "$WORK/sample-link.db" --days 1 --heads-per-day 2 > /dev/null 2>&1
+check "sample-db without --force through a link to a file: refused" test $? -eq 1
+ln -s sample-new.db "$WORK/sample-dangling.db"
+"$SHIPMAP" sample-db "$WORK/sample-dangling.db" --days 1 --heads-per-day 2 > /dev/null 2>&1
+check "sample-db through a link to no file: makes that file, keeps the link" \
+  bash -c "test -L '$WORK/sample-dangling.db' && head -c 15 '$WORK/sample-new.db' | grep -q 'SQLite format 3'"
+
+# A new output follows the umask, as any file the user makes; one replaced keeps its mode.
+for mask in 077:600 022:644 027:640; do
+  rm -f "$WORK/masked.pdf" "$WORK/masked.db"
+  (umask "${mask%%:*}" && "${R[@]}" "${OK[@]}" --out "$WORK/masked.pdf" > /dev/null 2>&1 &&
+     "$SHIPMAP" sample-db "$WORK/masked.db" --days 1 --heads-per-day 2 > /dev/null 2>&1)
+  check "umask ${mask%%:*}: a new report is ${mask##*:}" test "$(stat -c %a "$WORK/masked.pdf")" = "${mask##*:}"
+  check "umask ${mask%%:*}: a new plant is ${mask##*:}" test "$(stat -c %a "$WORK/masked.db")" = "${mask##*:}"
+done
+chmod 604 "$WORK/masked.pdf" "$WORK/masked.db"
+(umask 077 && "${R[@]}" "${OK[@]}" --out "$WORK/masked.pdf" > /dev/null 2>&1 &&
+   "$SHIPMAP" sample-db "$WORK/masked.db" --force --days 1 --heads-per-day 2 > /dev/null 2>&1)
+check "a report replaced keeps its mode" test "$(stat -c %a "$WORK/masked.pdf")" = 604
+check "a plant replaced keeps its mode" test "$(stat -c %a "$WORK/masked.db")" = 604
+
+# A link in a folder that is sticky and writable by all (as /tmp) is followed only where the
+# kernel would follow it: another user's link there could choose the file a root run replaces.
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -m 1777 "$WORK/shared"
+  printf secret > "$WORK/root-only"
+  chmod 600 "$WORK/root-only"
+  ln -s "$WORK/root-only" "$WORK/shared/foreign.pdf"
+  chown -h nobody "$WORK/shared/foreign.pdf"
+  "${R[@]}" "${OK[@]}" --out "$WORK/shared/foreign.pdf" > /dev/null 2> "$WORK/err.txt"
+  check "another user's link in a sticky folder: report refused" test $? -eq 2
+  check "another user's link in a sticky folder: says why" grep -q 'link simbólico de outro usuário' "$WORK/err.txt"
+  "$SHIPMAP" sample-db "$WORK/shared/foreign.pdf" --force --days 1 --heads-per-day 2 > /dev/null 2>&1
+  check "another user's link in a sticky folder: sample-db refused" test $? -eq 2
+  check "another user's link in a sticky folder: its target untouched" test "$(cat "$WORK/root-only")" = secret
+  ln -s "$WORK/own-target.pdf" "$WORK/shared/own.pdf"
+  "${R[@]}" "${OK[@]}" --out "$WORK/shared/own.pdf" > /dev/null 2>&1
+  check "one's own link in a sticky folder is followed" \
+    bash -c "test -L '$WORK/shared/own.pdf' && head -c 5 '$WORK/own-target.pdf' | grep -q '%PDF-'"
+  # The folder's owner's link is followed too (the kernel's rule).
+  mkdir -m 1777 "$WORK/shared-nobody"
+  chown nobody "$WORK/shared-nobody"
+  ln -s "$WORK/owner-target.pdf" "$WORK/shared-nobody/owner.pdf"
+  chown -h nobody "$WORK/shared-nobody/owner.pdf"
+  "${R[@]}" "${OK[@]}" --out "$WORK/shared-nobody/owner.pdf" > /dev/null 2>&1
+  check "the sticky folder's owner's link is followed" bash -c "head -c 5 '$WORK/owner-target.pdf' | grep -q '%PDF-'"
+fi
+
 # An output name as long as a name may be gets its report (the temporary name always fits).
 longpdf=$(printf 'r%.0s' $(seq 1 251)).pdf
 "${R[@]}" "${OK[@]}" --out "$WORK/$longpdf" > /dev/null 2> "$WORK/err.txt"
@@ -188,7 +257,7 @@ check "report to a 255-character name gives status 0" test $? -eq 0
 check "report to a 255-character name writes it" bash -c "head -c 5 '$WORK/$longpdf' | grep -q '%PDF-'"
 
 # A company is a whole number from 0 to 9999, and one given must exist.
-for company in abc nan -1 1e309 10000 1.5; do
+for company in abc nan -1 1e309 10000 1.5 " 1" "+1" "1 " "0x1" ""; do
   "$SHIPMAP" report --db "$WORK/a.db" --user DEMO --line 1 "${OK[@]}" --company "$company" --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
   check "report --company '$company' is a usage error" test $? -eq 2
   check "report --company '$company' names the option" grep -q -- '--company' "$WORK/err.txt"

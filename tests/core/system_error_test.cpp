@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -24,6 +28,23 @@ TEST(SystemError, ResourceCausesAreNamedInPortuguese) {
         {ENOMEM, "memória insuficiente (ENOMEM)"},
     };
     for (const auto& c : cases) EXPECT_EQ(system_error_text(c.error), c.text);
+}
+
+// The standard library's raw errors (English, or a bare "std::bad_alloc") reach an operator as
+// their cause in Portuguese; any other error keeps its own text.
+TEST(SystemError, RawLibraryErrorsSayTheirCause) {
+    EXPECT_EQ(exception_text(std::bad_alloc()), "memória insuficiente (ENOMEM)");
+    // What std::thread throws when no thread can be made.
+    EXPECT_EQ(exception_text(std::system_error(EAGAIN, std::generic_category())),
+              "recurso do sistema esgotado no momento; veja os limites de processos e de memória "
+              "(EAGAIN)");
+    EXPECT_EQ(exception_text(std::system_error(ENOSPC, std::system_category(), "gravar")),
+              "disco cheio (ENOSPC)");
+    EXPECT_EQ(exception_text(std::runtime_error("o banco de dados recusou")),
+              "o banco de dados recusou");
+    // Another category's code is no errno.
+    EXPECT_EQ(exception_text(std::system_error(std::make_error_code(std::future_errc::no_state))),
+              std::system_error(std::make_error_code(std::future_errc::no_state)).what());
 }
 
 // A limit below what is needed is told with the limit and the need; at the need, nothing.

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 namespace {
 std::vector<std::string> g_hash_settings;  // the "$y$<cost>$" of each hash computed
 int g_salts_made = 0;
+int g_hash_fails_with = 0;  // when set, crypt_rn fails as libxcrypt does, with this errno
 }  // namespace
 
 extern "C" {
@@ -37,6 +40,13 @@ char* __wrap_crypt_rn(const char* phrase, const char* setting, void* data, int s
     for (int dollars = 0; end < s.size() && dollars < 3; ++end)
         if (s[end] == '$') ++dollars;
     g_hash_settings.push_back(s.substr(0, end));
+    if (g_hash_fails_with) {
+        // libxcrypt's failure: a "*0" token in the output and errno set.
+        char* out = __real_crypt_rn(phrase, setting, data, size);
+        if (out) out[0] = '*', out[1] = '0', out[2] = '\0';
+        errno = g_hash_fails_with;
+        return out;
+    }
     return __real_crypt_rn(phrase, setting, data, size);
 }
 
@@ -112,6 +122,45 @@ TEST(LoginCost, WithoutAnyAccountAnUnknownUserStillHashesOnceAtTheDefaultCost) {
     const Work wrong = logon(reference.path(), "DEMO", "some-pw");
     EXPECT_EQ(unknown.salts, 0);
     EXPECT_EQ(unknown.hashes, wrong.hashes);
+}
+
+// yescrypt's failure to get its memory (libxcrypt says EINVAL or ENOMEM) is told as such, in
+// Portuguese: never as a wrong password at logon, never as "Invalid argument" when a plant is made.
+TEST(LoginCost, AHashWithoutMemoryIsToldAsSuchNotAsAWrongPassword) {
+    const AccountsFile plant({"DEMO"});
+    const std::string good = hash_password("right-pw");
+    for (const int error : {EINVAL, ENOMEM}) {
+        SCOPED_TRACE(error);
+        g_hash_fails_with = error;
+        try {
+            hash_password("any-pw");
+            ADD_FAILURE() << "a failed hash was returned";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("memória insuficiente (ENOMEM)"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_THROW(verify_password("right-pw", good), std::runtime_error);
+        db::Connection c(std::make_shared<PlantDriver>());
+        c.params().set(db::kDatabase, plant.path());
+        c.params().set(db::kUserName, "DEMO");
+        c.params().set(db::kPassword, "right-pw");
+        try {
+            c.open();
+            ADD_FAILURE() << "the logon went through without its hash";
+        } catch (const std::exception& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("não foi possível verificar a senha"), std::string::npos) << text;
+            EXPECT_EQ(text.find("ORA-01017"), std::string::npos) << text;
+        }
+        // A malformed stored hash is a wrong password still, whatever errno says.
+        for (const char* malformed : {"$y$not-a-setting", "$y$j9T$salt$short", "$y$$$",
+                                      "$y$j9T$e6jSkT8Ra5iE9/dqeoUgl1$RnWoP5rqbC1PgGya3RHOm/y.nwHEh"
+                                      "/wEUPagsXfsKE5!"})
+            EXPECT_FALSE(verify_password("right-pw", malformed)) << malformed;
+        g_hash_fails_with = 0;
+    }
+    EXPECT_TRUE(verify_password("right-pw", good));
 }
 
 }  // namespace

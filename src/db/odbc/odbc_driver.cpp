@@ -20,6 +20,7 @@
 #include "core/text.h"
 #include "db/connection.h"
 #include "db/error.h"
+#include "db/odbc/data_source.h"
 #include "db/oracle/translate.h"
 #include "db/sql_params.h"
 #include "db/text_cells.h"
@@ -1082,22 +1083,6 @@ std::shared_ptr<Link> connect_link(const Attributes& attributes, const std::stri
 }  // namespace
 
 namespace {
-
-// A value of the data source `dsn` as the driver manager reads it (the user's odbc.ini, then the
-// system's); "" when not set.
-std::string dsn_value(const std::string& dsn, const char* key) {
-    char value[1024] = {};
-    const int n = SQLGetPrivateProfileString(dsn.c_str(), key, "", value, sizeof value, "odbc.ini");
-    keep_driver_manager_loaded();  // the lookup went into the configuration library's cache
-    return n > 0 ? std::string(value) : std::string();
-}
-
-// The value of `key` in the connection string, else in the data source it names.
-std::string resolved_attribute(const Attributes& attributes, const char* key) {
-    if (const std::string* v = find_attribute(attributes, key)) return *v;
-    const std::string* dsn = find_attribute(attributes, "DSN");
-    return dsn && !find_attribute(attributes, "Driver") ? dsn_value(*dsn, key) : std::string();
-}
 
 bool names_sqlite_driver(const Attributes& attributes) {
     return core::to_upper_ascii(resolved_attribute(attributes, "Driver")).find("SQLITE") !=
