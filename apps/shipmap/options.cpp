@@ -77,6 +77,12 @@ SampleDbOptions parse_sample_db_options(const Args& args) {
             o.sample.seed = static_cast<std::uint64_t>(number_between(a, value(), 0, INT64_MAX));
         else if (a == "--force")
             o.force = true;
+        else if (a == "--server")
+            o.server = value();
+        else if (a == "--user")
+            o.user = value();
+        else if (a == "--password-file")
+            o.password_file = value();
         else if (!a.empty() && a[0] == '-')
             throw std::invalid_argument("opção desconhecida " + a);
         else if (o.file.empty())
@@ -84,6 +90,14 @@ SampleDbOptions parse_sample_db_options(const Args& args) {
         else
             throw std::invalid_argument("mais de um FILE informado");
     }
+    if (!o.server.empty()) {
+        if (!o.file.empty()) throw std::invalid_argument("informe FILE ou --server, não os dois");
+        if (o.user.empty())
+            throw std::invalid_argument("--server precisa de --user (quem carrega a fábrica)");
+        return o;
+    }
+    if (!o.user.empty() || !o.password_file.empty())
+        throw std::invalid_argument("--user e --password-file valem somente com --server");
     if (o.file.empty()) throw std::invalid_argument("nenhum FILE informado");
     return o;
 }

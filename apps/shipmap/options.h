@@ -19,6 +19,9 @@ struct SampleDbOptions {
     plantdb::SampleOptions sample;
     std::string file;
     bool force = false;
+    // A PostgreSQL plant instead of a file: the server (connection string or data source name),
+    // the administrator who loads it and where that login's password comes from.
+    std::string server, user, password_file;
 };
 SampleDbOptions parse_sample_db_options(const Args& args);
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <climits>
@@ -17,8 +18,10 @@
 
 #include "commands.h"
 #include "core/deployment.h"
+#include "core/text.h"
 #include "interruption.h"
 #include "options.h"
+#include "plantdb/postgres_plant.h"
 #include "plantdb/sample.h"
 #include "plantdb/schema.h"
 #include "plantdb/security.h"
@@ -109,6 +112,78 @@ class SampleFile {
     std::string file_, target_, temp_;
 };
 
+// Writes the sample plant into the empty file `path`.
+plantdb::SampleSummary write_sample(const std::string& path,
+                                    const plantdb::SampleOptions& options) {
+    sqlite3* db = nullptr;
+    try {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK)
+            throw std::runtime_error(db ? sqlite3_errmsg(db) : "não foi possível criar o arquivo");
+        // A signal stops the writing between two steps of SQLite's work; the unfinished file
+        // then goes with its caller's.
+        sqlite3_progress_handler(
+            db, 1000, [](void*) { return go_on("sample") ? 0 : 1; }, nullptr);
+        exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
+        plantdb::create_plant_schema(db);
+        plantdb::create_security_schema(db);
+        const std::string user = options.demo_user;
+        plantdb::create_user(db, user,
+                             plantdb::hash_password(plantdb::demo_password_setting(),
+                                                    sample_salt(options.seed, user)));
+        const std::string role(plantdb::kApplicationRole);
+        plantdb::create_role(
+            db, role,
+            plantdb::hash_password(core::role_password_setting(), sample_salt(options.seed, role)));
+        plantdb::grant_role(db, role, user);
+        const plantdb::SampleSummary summary = plantdb::write_sample_data(db, options);
+        exec(db, "COMMIT;");
+        if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+        return summary;
+    } catch (...) {
+        if (db) sqlite3_close(db);
+        throw;
+    }
+}
+
+// The sample plant on a PostgreSQL server: made in a private temporary file, then loaded in one
+// transaction, with the demo user and the application role and their passwords.
+int sample_on_server(const SampleDbOptions& o, std::ostream& out, std::ostream& err) {
+    std::string folder = QDir::tempPath().toStdString() + "/shipmap-sample-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        err << "shipmap sample-db: não foi possível criar uma pasta temporária: "
+            << std::strerror(errno) << "\n";
+        return 1;
+    }
+    const std::string file = folder + "/plant.db";
+    struct Remove {
+        std::string folder, file;
+        ~Remove() {
+            ::unlink(file.c_str());
+            ::rmdir(folder.c_str());
+        }
+    } remove{folder, file};
+    try {
+        const plantdb::SampleSummary summary = write_sample(file, o.sample);
+        plantdb::PostgresPlantLoad load;
+        load.server = o.server;
+        load.admin_user = o.user;
+        load.admin_password = password(o.password_file);
+        load.plant_file = file;
+        load.logins = {
+            {core::to_upper_ascii(o.sample.demo_user), plantdb::demo_password_setting()}};
+        load.role_password = core::role_password_setting();
+        load.replace = o.force;
+        stop_if_interrupted("sample");
+        plantdb::load_postgres_plant(load);
+        out << summary.one_line() << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << "shipmap sample-db: " << error_text(e) << "\n";
+        return 1;
+    }
+}
+
 }  // namespace
 
 int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
@@ -119,6 +194,7 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         err << "shipmap sample-db: " << e.what() << "\n";
         return 2;
     }
+    if (!parsed.server.empty()) return sample_on_server(parsed, out, err);
     const plantdb::SampleOptions& options = parsed.sample;
     const std::string& file = parsed.file;
     const bool force = parsed.force;
@@ -143,38 +219,13 @@ int sample_db(const Args& args, std::ostream& out, std::ostream& err) {
         err << "shipmap sample-db: " << file << " já existe (use --force para substituí-lo)\n";
         return 1;
     }
-    sqlite3* db = nullptr;
     try {
         SampleFile sample(file, target);
-        const std::string& temp = sample.temp();
-        if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK)
-            throw std::runtime_error(db ? sqlite3_errmsg(db) : "não foi possível criar o arquivo");
-        // A signal stops the writing between two steps of SQLite's work; the unfinished file
-        // then goes with `sample`.
-        sqlite3_progress_handler(
-            db, 1000, [](void*) { return go_on("sample") ? 0 : 1; }, nullptr);
-        exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
-        plantdb::create_plant_schema(db);
-        plantdb::create_security_schema(db);
-        const std::string user = options.demo_user;
-        plantdb::create_user(db, user,
-                             plantdb::hash_password(plantdb::demo_password_setting(),
-                                                    sample_salt(options.seed, user)));
-        const std::string role(plantdb::kApplicationRole);
-        plantdb::create_role(
-            db, role,
-            plantdb::hash_password(core::role_password_setting(), sample_salt(options.seed, role)));
-        plantdb::grant_role(db, role, user);
-        const plantdb::SampleSummary summary = plantdb::write_sample_data(db, options);
-        exec(db, "COMMIT;");
-        if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-        db = nullptr;
+        const plantdb::SampleSummary summary = write_sample(sample.temp(), options);
         sample.put_in_place(force);
         out << summary.one_line() << "\n";
         return 0;
     } catch (const std::exception& e) {
-        if (db) sqlite3_close(db);
         err << "shipmap sample-db: " << error_text(e) << "\n";
         return 1;
     }

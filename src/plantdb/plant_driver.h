@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "db/driver.h"
+#include "db/oracle/server_dialect.h"
 #include "db/oracle/translate.h"
 #include "db/sqlite/sqlite_driver.h"
 
@@ -57,7 +58,9 @@ class PlantDriver : public db::sqlite::SqliteDriver {
     static PlantSessionState& state_of(db::sqlite::SqliteSession& session);
 
   private:
-    db::oracle::TranslationCache cache_;
+    // A plant file speaks the SQLite dialect of the servers' table.
+    db::oracle::TranslationCache cache_{
+        *db::oracle::dialect_of(db::oracle::Product::Sqlite).target};
 };
 
 // The plant server's clock (SYSDATE), as a function giving "YYYY-MM-DD HH:MM:SS"; an empty

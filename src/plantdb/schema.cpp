@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -212,7 +213,77 @@ void exec(sqlite3* db, const std::string& sql) {
     }
 }
 
+// "A, B" as ["A", "B"].
+std::vector<std::string> column_list(const char* columns) {
+    std::vector<std::string> out;
+    std::string current;
+    for (const char* c = columns;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            if (!current.empty()) out.push_back(current);
+            current.clear();
+            if (*c == '\0') break;
+        } else if (*c != ' ') {
+            current += *c;
+        }
+    }
+    return out;
+}
+
+std::string postgres_type(const std::string& oracle) {
+    if (oracle.starts_with("NUMBER")) return "numeric" + oracle.substr(6);
+    if (oracle.starts_with("VARCHAR2")) return "varchar" + oracle.substr(8) + " COLLATE \"C\"";
+    if (oracle == "DATE") return "timestamp(0)";
+    if (oracle == "BLOB") return "bytea";
+    throw std::logic_error("tipo sem equivalente no PostgreSQL: " + oracle);
+}
+
+// "SCHEMA.TABLE" as "SCHEMA"."TABLE".
+std::string postgres_table(const std::string& name) {
+    const std::size_t dot = name.find('.');
+    return quoted(name.substr(0, dot)) + "." + quoted(name.substr(dot + 1));
+}
+
+std::string postgres_columns(const char* columns) {
+    std::string out;
+    for (const std::string& c : column_list(columns)) out += (out.empty() ? "" : ", ") + quoted(c);
+    return out;
+}
+
 }  // namespace
+
+std::vector<PlantTableShape> plant_table_shapes() {
+    std::vector<PlantTableShape> out;
+    for (const Table& table : plant_tables()) {
+        PlantTableShape shape{table.name, {}};
+        for (const Column& c : table.columns) shape.columns.emplace_back(c.name, c.type);
+        out.push_back(std::move(shape));
+    }
+    return out;
+}
+
+std::vector<std::string> postgres_schema_statements() {
+    std::vector<std::string> out;
+    std::vector<std::string> schemas;
+    for (const Table& table : plant_tables()) {
+        const std::string name = table.name;
+        const std::string schema = name.substr(0, name.find('.'));
+        if (std::find(schemas.begin(), schemas.end(), schema) == schemas.end()) {
+            schemas.push_back(schema);
+            out.push_back("CREATE SCHEMA " + quoted(schema));
+        }
+        std::string sql = "CREATE TABLE " + postgres_table(name) + " (";
+        for (const Column& column : table.columns)
+            sql += quoted(column.name) + " " + postgres_type(column.type) + ", ";
+        out.push_back(sql + "PRIMARY KEY (" + postgres_columns(table.primary_key) + "))");
+        for (std::size_t i = 0; i < table.indexes.size(); ++i) {
+            const Index& index = table.indexes[i];
+            out.push_back(std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                          index_name(table, i + 1) + " ON " + postgres_table(name) + " (" +
+                          postgres_columns(index.columns) + ")");
+        }
+    }
+    return out;
+}
 
 void create_plant_schema(sqlite3* db) {
     exec(db, "SAVEPOINT create_plant_schema");

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 struct sqlite3;
 
 namespace shipmap::plantdb {
@@ -15,5 +19,18 @@ namespace shipmap::plantdb {
 // Runs as one savepoint: on failure nothing is left behind and std::runtime_error carries SQLite's
 // message (for instance when a table already exists).
 void create_plant_schema(sqlite3* db);
+
+// Each plant table: its name SCHEMA.TABLE and its columns in order, with their Oracle types.
+struct PlantTableShape {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> columns;  // name, type
+};
+std::vector<PlantTableShape> plant_table_shapes();
+
+// The same tables, keys and indexes on PostgreSQL: a schema per owner and the names quoted as
+// Oracle keeps them ("TELVA_PCP"."FAMILIA"), NUMBER(p[,s]) as numeric(p[,s]), VARCHAR2(n) as
+// varchar(n) COLLATE "C" (Oracle's binary comparison and sort), DATE as timestamp(0), BLOB as
+// bytea. The statements create; they assume none of the schemas exists.
+std::vector<std::string> postgres_schema_statements();
 
 }  // namespace shipmap::plantdb

@@ -39,7 +39,7 @@ expect_failure() {  # NAME STATUS TEXT SERVER...
 expect_failure "wrong password" 1 "ORA-01017" --server "Driver=SQLite3;Database=$WORK/plant.db"
 expect_failure "unknown data source" 1 'fonte de dados ODBC "NoSuchSource"' --server NoSuchSource
 expect_failure "missing driver" 1 "NoSuchDriver" --server "Driver=NoSuchDriver;Database=x"
-expect_failure "another product" 1 "é um banco de dados PostgreSQL" --server "Driver=OtherProduct;Server=x"
+expect_failure "another product" 1 "é um banco de dados OtherDB" --server "Driver=OtherProduct;Server=x"
 expect_failure "--db and --server" 2 "não os dois" --db "$WORK/plant.db" --server NoSuchSource
 
 # The plant read is no place for the report, however the server names it and --out reaches it.

@@ -1,9 +1,10 @@
 // libFuzzer target of the `shipmap` command line's option readers. The input is an argument
 // vector (arguments separated by NUL bytes); each of the three readers either gives options or
 // refuses with std::invalid_argument, never anything else. What it gives holds what the commands
-// rely on: a company code of 0 to 9999 in its plain form, sample sizes in their ranges, a report
-// with its line, somewhere to go (a file, a print queue or both; a spreadsheet only to a file, a
-// print queue only as PDF) and either both slaughter dates as real days or no date filter.
+// rely on: a sample plant written to a file or loaded into a server (with its login), a company
+// code of 0 to 9999 in its plain form, sample sizes in their ranges, a report with its line,
+// somewhere to go (a file, a print queue or both; a spreadsheet only to a file, a print queue only
+// as PDF) and either both slaughter dates as real days or no date filter.
 
 #include <QDate>
 #include <cstddef>
@@ -55,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     read([&] {
         const cli::SampleDbOptions o = cli::parse_sample_db_options(args);
-        if (o.file.empty() || o.sample.days < 1 || o.sample.days > 3660 ||
+        // A file, or a server with the login that loads it: one of the two.
+        const bool to_file = !o.file.empty() && o.server.empty() && o.user.empty();
+        const bool to_server = o.file.empty() && !o.server.empty() && !o.user.empty();
+        if (to_file == to_server || o.sample.days < 1 || o.sample.days > 3660 ||
             o.sample.heads_per_day < 1 || o.sample.heads_per_day > 100000)
             std::abort();
     });

@@ -111,8 +111,19 @@ void run(sqlite3* db, const std::string& sql) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The PostgreSQL text is written from the same tree: it exists exactly when the SQLite one
+    // does, with the same result columns.
+    bool for_postgres = false;
+    oracle::Translation postgres;
+    try {
+        postgres = oracle::translate(text, oracle::Target::Postgres);
+        for_postgres = true;
+    } catch (const oracle::TranslateError&) {
+    }
     try {
         const oracle::Translation t = oracle::translate(text);
+        if (!for_postgres || postgres.kind != t.kind || postgres.columns.size() != t.columns.size())
+            std::abort();
         // An outer-join marker never survives into SQLite text (outside quoted text).
         if (t.kind == oracle::StatementKind::Query && t.sql.find("(+)") != std::string::npos &&
             text.find('\'') == std::string_view::npos && text.find('"') == std::string_view::npos)
@@ -120,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (t.kind == oracle::StatementKind::Query || t.kind == oracle::StatementKind::Call)
             run(plant(), t.sql);
     } catch (const oracle::TranslateError& e) {
-        if (e.line() < 1 || e.column() < 1) std::abort();
+        if (e.line() < 1 || e.column() < 1 || for_postgres) std::abort();
     }
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "db/connection.h"
 #include "db/error.h"
 #include "db/odbc/data_source.h"
+#include "db/oracle/server_dialect.h"
 #include "db/oracle/translate.h"
 #include "db/sql_params.h"
 #include "db/text_cells.h"
@@ -35,24 +36,6 @@
 #endif
 
 namespace shipmap::db::odbc {
-
-std::optional<Product> product_from_dbms_name(std::string_view name) {
-    const std::string upper = core::to_upper_ascii(core::trim(name));
-    if (upper.rfind("ORACLE", 0) == 0) return Product::Oracle;
-    if (upper.rfind("SQLITE", 0) == 0) return Product::Sqlite;
-    return std::nullopt;
-}
-
-bool is_lost_connection(std::string_view sqlstate, long native_code, bool oracle) {
-    if (sqlstate == "08S01" || sqlstate == "08003" || sqlstate == "08007") return true;
-    if (!oracle) return false;
-    // ORA-00028 session killed, 01012 not logged on, 01033/01034/01089 instance going down or
-    // unavailable, 02396 idle time exceeded, 03113/03114/03135 the link broke, 12537/12547/
-    // 12570/12571 the network connection closed or failed.
-    static constexpr std::array<long, 14> kBrokenLink = {
-        28, 1012, 1033, 1034, 1089, 2396, 3113, 3114, 3135, 12537, 12547, 12570, 12571, 12583};
-    return std::find(kBrokenLink.begin(), kBrokenLink.end(), native_code) != kBrokenLink.end();
-}
 
 namespace {
 
@@ -184,7 +167,7 @@ struct Link {
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
     bool alive = true;  // false once the connection is known to be lost
-    Product product = Product::Oracle;
+    const oracle::ServerDialect* dialect = &oracle::dialect_of(oracle::Product::Oracle);
     std::string dbms;                // the server's own name of its product
     std::optional<bool> row_arrays;  // the "Row_Arrays" setting; nothing: by product
     // Texts that must never reach a message: the password and the connection string.
@@ -202,7 +185,7 @@ struct Link {
     ~Link() {
         // The plant extension's routines keep statements that would keep the file's connection
         // from closing.
-        if (connected && product == Product::Sqlite) {
+        if (connected && dialect->plant_extension) {
             SQLHSTMT h = SQL_NULL_HSTMT;
             if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h))) {
                 char release[] = "SELECT shipmap_release()";
@@ -234,12 +217,12 @@ struct Link {
         for (const Diagnostic& d : all) {
             if (text.find(d.text) == std::string::npos) text += (text.empty() ? "" : "; ") + d.text;
             // A refused connection is an error, not a lost one.
-            lost = lost || (connected &&
-                            is_lost_connection(d.sqlstate, d.native, product == Product::Oracle));
+            lost = lost || (connected && oracle::is_lost_link(*dialect, d.sqlstate, d.native));
         }
         if (text.empty()) text = first.text;
         long code = first.native;
-        if (const long ora = oracle_code_in(text); ora && (code == 0 || product == Product::Sqlite))
+        if (const long ora = oracle_code_in(text);
+            ora && (code == 0 || dialect->oracle_codes_in_text))
             code = ora;
         std::string message = std::string(context) + text + " (SQLSTATE " + first.sqlstate + ")";
         message = scrub(std::move(message));
@@ -338,7 +321,7 @@ struct ParamSlot {
 
 Statement::~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle_); }
 
-ParamSlot slot_for(const BoundParam& p, Product product) {
+ParamSlot slot_for(const BoundParam& p, const oracle::ServerDialect& dialect) {
     ParamSlot s;
     const Value& v = p.value;
     if (v.is_null()) {
@@ -347,6 +330,16 @@ ParamSlot slot_for(const BoundParam& p, Product product) {
     }
     switch (p.type) {
         case FieldType::Float:
+            if (dialect.exact_numbers && std::isfinite(v.as_float())) {
+                // The shortest text that reads back as the same double, as an exact decimal.
+                char digits[32];
+                const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v.as_float());
+                s.bytes.assign(digits, ec == std::errc() ? end : digits);
+                s.sql_type = SQL_NUMERIC;
+                s.size = 38;
+                s.indicator = static_cast<SQLLEN>(s.bytes.size());
+                return s;
+            }
             s.c_type = SQL_C_DOUBLE;
             s.sql_type = SQL_DOUBLE;
             s.size = 15;
@@ -362,7 +355,7 @@ ParamSlot slot_for(const BoundParam& p, Product product) {
             s.integer = v.as_int();
             return s;
         case FieldType::DateTime:
-            if (product == Product::Oracle) {
+            if (dialect.typed_dates) {
                 s.c_type = SQL_C_TYPE_TIMESTAMP;
                 s.sql_type = SQL_TYPE_TIMESTAMP;
                 s.size = 19;
@@ -393,7 +386,7 @@ ParamSlot slot_for(const BoundParam& p, Product product) {
 
 // Binds each marker's value; the slots must stay where they are until the statement ran.
 void bind_markers(Statement& stmt, const std::vector<std::string>& names,
-                  const std::vector<BoundParam>& params, Product product,
+                  const std::vector<BoundParam>& params, const oracle::ServerDialect& dialect,
                   std::vector<ParamSlot>& slots) {
     // Each marker is bound before any runs: the slots must not move.
     slots.clear();
@@ -401,7 +394,7 @@ void bind_markers(Statement& stmt, const std::vector<std::string>& names,
     for (const std::string& name : names) {
         const BoundParam* p = bound_value(params, name);
         if (!p) throw Error(0, "not all variables bound: no value for parameter :" + name);
-        slots.push_back(slot_for(*p, product));
+        slots.push_back(slot_for(*p, dialect));
     }
     for (std::size_t i = 0; i < slots.size(); ++i) {
         ParamSlot& s = slots[i];
@@ -487,7 +480,8 @@ std::string declared_from_odbc(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digit
 }
 
 // How a column is read: from its declared type when there is one, else from the driver's type.
-void choose_kind(OdbcColumn& c, SQLSMALLINT type, SQLULEN size, Product product) {
+void choose_kind(OdbcColumn& c, SQLSMALLINT type, SQLULEN size,
+                 const oracle::ServerDialect& dialect) {
     const SourceColumnType source = parse_declared_type(c.info.declared_type);
     int text_length = 0;
     switch (source.type) {
@@ -503,7 +497,7 @@ void choose_kind(OdbcColumn& c, SQLSMALLINT type, SQLULEN size, Product product)
             return;
         case SourceType::DateTime:
             // The plant file stores dates as text; Oracle gives a date-time.
-            c.kind = product == Product::Oracle ? Kind::Timestamp : Kind::Text;
+            c.kind = dialect.typed_dates ? Kind::Timestamp : Kind::Text;
             text_length = 19;
             break;
         case SourceType::Blob:
@@ -535,7 +529,7 @@ void choose_kind(OdbcColumn& c, SQLSMALLINT type, SQLULEN size, Product product)
                     return;
                 case SQL_TYPE_DATE:
                 case SQL_TYPE_TIMESTAMP:
-                    if (product == Product::Oracle) {
+                    if (dialect.typed_dates) {
                         c.kind = Kind::Timestamp;
                         return;
                     }
@@ -545,9 +539,9 @@ void choose_kind(OdbcColumn& c, SQLSMALLINT type, SQLULEN size, Product product)
             }
             c.kind = Kind::Text;
             // A plant file's driver guesses sizes from the first row; Oracle's are the column's.
-            if (product == Product::Oracle && type != SQL_LONGVARCHAR && type != SQL_WLONGVARCHAR)
+            if (dialect.describes_columns && type != SQL_LONGVARCHAR && type != SQL_WLONGVARCHAR)
                 text_length = static_cast<int>(std::min<SQLULEN>(size, 32767));
-            else if (product == Product::Sqlite)
+            else if (!dialect.describes_columns)
                 text_length = -1;
             break;
     }
@@ -556,7 +550,7 @@ void choose_kind(OdbcColumn& c, SQLSMALLINT type, SQLULEN size, Product product)
         c.width = kUnknownTextBytes + 1;
     else if (text_length > 0 && text_length <= 8000)
         c.width = static_cast<SQLLEN>(text_length) * 4 + 1;  // UTF-8: up to four bytes each
-    else if (product == Product::Sqlite && text_length == 0)
+    else if (!dialect.describes_columns && text_length == 0)
         c.width = kUnknownTextBytes + 1;
 }
 
@@ -565,16 +559,16 @@ void choose_kind(OdbcColumn& c, SQLSMALLINT type, SQLULEN size, Product product)
 class OdbcCursor : public Cursor {
   public:
     OdbcCursor(std::unique_ptr<Statement> stmt, std::vector<OdbcColumn> columns, int fetch_rows,
-               long rows_until_loss, Product product, std::optional<bool> row_arrays)
+               long rows_until_loss, const oracle::ServerDialect& dialect,
+               std::optional<bool> row_arrays)
         : stmt_(std::move(stmt)), columns_(std::move(columns)), rows_until_loss_(rows_until_loss) {
         for (const OdbcColumn& c : columns_) {
             infos_.push_back(c.info);
             if (c.kind == Kind::Binary || (c.kind == Kind::Text && c.width == 0)) block_ = false;
         }
-        // The SQLite ODBC driver holds a whole result in memory once it runs: arrays save it no
-        // round trip, and it fills every bound buffer to its end (measured by odbc_bench). The
-        // "Row_Arrays" setting decides otherwise.
-        if (!row_arrays.value_or(product == Product::Oracle)) block_ = false;
+        // The dialect says whether arrays pay (server_dialect.h); the "Row_Arrays" setting
+        // decides otherwise.
+        if (!row_arrays.value_or(dialect.row_arrays)) block_ = false;
         rows_ = block_ ? static_cast<SQLULEN>(std::max(fetch_rows, 1)) : 1;
         if (block_) bind_arrays();
     }
@@ -829,7 +823,9 @@ class OdbcCursor : public Cursor {
 
 class OdbcSession : public Session {
   public:
-    OdbcSession(std::shared_ptr<Link> link) : link_(std::move(link)) {}
+    OdbcSession(std::shared_ptr<Link> link)
+        : link_(std::move(link)),
+          translations_(link_->dialect->target.value_or(oracle::Target::Sqlite)) {}
 
     void set_fetch_rows(int rows) override { fetch_rows_ = rows; }
     std::string product() const override { return link_->dbms; }
@@ -842,8 +838,9 @@ class OdbcSession : public Session {
                                              SQL_IS_UINTEGER)))
             link_->fail(SQL_HANDLE_DBC, link_->dbc);
         in_read_ = true;
-        // Oracle reads each statement at its own moment unless the transaction is read-only.
-        if (link_->product == Product::Oracle) execute("SET TRANSACTION READ ONLY", {});
+        // A server reads each statement at its own moment unless the transaction says otherwise.
+        if (!link_->dialect->consistent_read.empty())
+            run_to_end(link_->dialect->consistent_read, {});
     }
 
     void end_consistent_read() override {
@@ -861,16 +858,20 @@ class OdbcSession : public Session {
         const long rows_until_loss = takes_armed_loss(sql) ? loss_rows_ : -1;
         std::string text(sql);
         std::vector<std::string> column_types, column_parameters;
-        if (link_->product == Product::Sqlite) {
+        if (link_->dialect->target) {
             oracle::Translation t = translate(sql);
             if (t.kind == oracle::StatementKind::SetRole)
                 throw Error(0, "the statement returns no rows");
             text = std::move(t.sql);
-            column_types = described_types(text);
-            for (std::size_t i = 0; i < t.columns.size(); ++i) {
-                if (i >= column_types.size()) column_types.emplace_back();
-                if (column_types[i].empty()) column_types[i] = t.columns[i].declared_type;
-                column_parameters.push_back(t.columns[i].parameter);
+            // A plant file's driver guesses its columns' types: the plant describes them, the
+            // translation fills in expressions and echoed parameters.
+            if (!link_->dialect->describes_columns) {
+                column_types = described_types(text);
+                for (std::size_t i = 0; i < t.columns.size(); ++i) {
+                    if (i >= column_types.size()) column_types.emplace_back();
+                    if (column_types[i].empty()) column_types[i] = t.columns[i].declared_type;
+                    column_parameters.push_back(t.columns[i].parameter);
+                }
             }
         }
         auto stmt = run(text, params);
@@ -891,7 +892,7 @@ class OdbcSession : public Session {
                 static_cast<std::size_t>(std::max<SQLSMALLINT>(name_length, 0)), name.size() - 1));
             c.info.name = std::move(name);
             const auto index = static_cast<std::size_t>(i);
-            if (link_->product == Product::Oracle) {
+            if (link_->dialect->describes_columns) {
                 c.info.declared_type = declared_from_odbc(type, size, digits);
             } else {
                 if (index < column_types.size()) c.info.declared_type = column_types[index];
@@ -899,10 +900,10 @@ class OdbcSession : public Session {
                     !column_parameters[index].empty())
                     c.info.declared_type = declared_type_of_param(params, column_parameters[index]);
             }
-            choose_kind(c, type, size, link_->product);
+            choose_kind(c, type, size, *link_->dialect);
         }
         return std::make_unique<OdbcCursor>(std::move(stmt), std::move(columns), fetch_rows_,
-                                            rows_until_loss, link_->product, link_->row_arrays);
+                                            rows_until_loss, *link_->dialect, link_->row_arrays);
     }
 
     void execute(std::string_view sql, const std::vector<BoundParam>& params) override {
@@ -911,7 +912,7 @@ class OdbcSession : public Session {
             link_->alive = false;
             throw_lost();
         }
-        if (link_->product == Product::Oracle) {
+        if (!link_->dialect->target) {
             run_to_end(sql, params);
             return;
         }
@@ -920,7 +921,7 @@ class OdbcSession : public Session {
             std::vector<BoundParam> role = {{"ROLE", FieldType::Text, Value(t.role)},
                                             {"PASSWORD", FieldType::Text, Value(t.role_password)}};
             t.role_password.assign(t.role_password.size(), '\0');
-            run_to_end("SELECT shipmap_set_role(:ROLE, :PASSWORD)", role);
+            run_to_end(link_->dialect->role_statement, role);
             return;
         }
         run_to_end(t.sql, params);
@@ -931,6 +932,11 @@ class OdbcSession : public Session {
     void simulate_loss_in(std::string fragment, long rows) override {
         loss_fragment_ = std::move(fragment);
         loss_rows_ = rows < 0 ? 0 : rows;
+    }
+
+    // What the dialect has every new session run first.
+    void set_up() {
+        if (!link_->dialect->session_setup.empty()) run_to_end(link_->dialect->session_setup, {});
     }
 
     // The plant file's logon, checked by the plant extension.
@@ -1006,7 +1012,7 @@ class OdbcSession : public Session {
     std::unique_ptr<Statement> run(std::string_view sql, const std::vector<BoundParam>& params) {
         Marked marked = to_markers(sql);
         auto stmt = std::make_unique<Statement>(link_);
-        bind_markers(*stmt, marked.names, params, link_->product, stmt->slots);
+        bind_markers(*stmt, marked.names, params, *link_->dialect, stmt->slots);
         const SQLRETURN rc =
             SQLExecDirect(stmt->handle(), reinterpret_cast<SQLCHAR*>(marked.sql.data()),
                           static_cast<SQLINTEGER>(marked.sql.size()));
@@ -1148,24 +1154,25 @@ std::unique_ptr<Session> OdbcDriver::connect(const Settings& settings) {
     }
     auto link = connect_link(attributes, server, password);
     const std::string dbms = info_text(*link, SQL_DBMS_NAME);
-    const std::optional<Product> product = product_from_dbms_name(dbms);
-    if (!product)
+    const oracle::ServerDialect* dialect = oracle::dialect_for_dbms(dbms);
+    if (!dialect)
         throw Error(0, "A fonte de dados ODBC \"" + describe_server(server) +
                            "\" é um banco de dados " + core::for_message(dbms) +
-                           "; este programa conecta-se somente a Oracle ou a SQLite.");
-    if (*product == Product::Sqlite && !plant_file) {
+                           "; este programa conecta-se somente a Oracle, PostgreSQL ou SQLite.");
+    if (dialect->plant_extension && !plant_file) {
         // A data source whose driver turned out to be SQLite's: again, as a plant file.
         refuse_driver_trace(attributes, server);
         prepare_for_plant_file(attributes);
         link.reset();
         link = connect_link(attributes, server, password);
     }
-    link->product = *product;
+    link->dialect = dialect;
     link->dbms = dbms;
     if (const auto arrays = settings.get(kRowArrays))
         link->row_arrays = core::iequals(*arrays, "on") || core::iequals(*arrays, "true");
     auto session = std::make_unique<OdbcSession>(link);
-    if (*product == Product::Sqlite) session->login(user, password);
+    if (dialect->plant_extension) session->login(user, password);
+    session->set_up();
     return session;
 }
 

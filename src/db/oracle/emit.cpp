@@ -8,6 +8,7 @@
 
 #include "db/oracle/dialect.h"
 #include "db/oracle/formats.h"
+#include "db/oracle/target.h"
 
 namespace shipmap::db::oracle::detail {
 
@@ -34,15 +35,6 @@ std::string quoted_name(std::string_view name) {
         out += c;
     }
     return out + "\"";
-}
-
-std::string string_literal(std::string_view v) {
-    std::string out = "'";
-    for (char c : v) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
 }
 
 std::string dotted(const std::vector<Ident>& parts) {
@@ -140,7 +132,8 @@ std::string wrap(const Out& o, int min_prec) {
 
 class Emitter {
   public:
-    Emitter(std::string_view source, const ParamSpelling& params) : src_(source), params_(params) {}
+    Emitter(std::string_view source, const ParamSpelling& params, const TargetSql& target)
+        : src_(source), params_(params), target_(target) {}
 
     EmittedQuery top(Query& q) {
         EmittedQuery out;
@@ -161,7 +154,7 @@ class Emitter {
         for (auto& call : calls) {
             if (!first) out += ", ";
             first = false;
-            out += routine_name(call.name) + "(";
+            out += target_.routine(call.name) + "(";
             bool first_arg = true;
             for (auto& a : call.args) {
                 if (!first_arg) out += ", ";
@@ -176,13 +169,10 @@ class Emitter {
   private:
     std::string_view src_;
     const ParamSpelling& params_;
+    const TargetSql& target_;
     int synthetic_ = 0;
 
     // --- names --------------------------------------------------------------------------------
-
-    static std::string routine_name(const std::vector<Ident>& parts) {
-        return quoted_name(dotted(parts));
-    }
 
     static const ColumnInfo* find_column(const Source& s, const std::string& name, int* count) {
         const ColumnInfo* found = nullptr;
@@ -298,7 +288,8 @@ class Emitter {
                 types.resize(bc.size());
             } else {
                 out += " " +
-                       (q.set_ops[i - 1] == "MINUS" ? std::string("EXCEPT") : q.set_ops[i - 1]) +
+                       (q.set_ops[i - 1] == "MINUS" ? std::string(target_.minus())
+                                                    : q.set_ops[i - 1]) +
                        " ";
                 if (bk && known && bc.size() != cols.size())
                     fail(q.blocks[i].pos, "query block has incorrect number of result columns");
@@ -392,8 +383,7 @@ class Emitter {
                     s.alias = unique_alias("$D" + std::to_string(++synthetic_), used);
                 }
             } else {
-                std::string full = dotted(f.table);
-                s.sql = quoted_name(full);
+                s.sql = target_.table(f.table);
                 if (f.alias) {
                     s.exposed = f.alias->text;
                     s.aliased = true;
@@ -403,7 +393,7 @@ class Emitter {
                 }
                 s.alias = unique_alias(s.exposed, used);
             }
-            s.alias = sqlite_ident(s.alias);
+            s.alias = target_.name(s.alias);
             scope.sources.push_back(std::move(s));
         }
 
@@ -434,7 +424,7 @@ class Emitter {
                     }
                     if (s.known) {
                         for (const auto& c : s.columns)
-                            add(s.alias + "." + sqlite_ident(c.name), c);
+                            add(s.alias + "." + target_.name(c.name), c);
                     } else {
                         if (!first) sel += ", ";
                         first = false;
@@ -469,7 +459,7 @@ class Emitter {
             const Source& s = scope.sources[static_cast<std::size_t>(idx)];
             const auto& on = plan.on[static_cast<std::size_t>(idx)];
             if (on.empty() || plan.root[static_cast<std::size_t>(idx)]) {
-                if (!first_from) out += ", ";
+                if (!first_from) out += target_.from_separator();
                 out += s.sql + " AS " + s.alias;
             } else {
                 out += " LEFT JOIN " + s.sql + " AS " + s.alias + " ON ";
@@ -693,12 +683,12 @@ class Emitter {
                 int chars = 0;
                 for (unsigned char c : e.text)
                     if ((c & 0xC0) != 0x80) ++chars;
-                return {string_literal(e.text), kAtom, text_type(chars), ""};
+                return {target_.text_literal(e.text), kAtom, text_type(chars), ""};
             }
             case ExprKind::Null:
                 return {"NULL", kAtom, std::string(kNullType), ""};
             case ExprKind::Date:
-                return {string_literal(e.text), kAtom, std::string(kDateType), ""};
+                return {target_.date_literal(e.text), kAtom, std::string(kDateType), ""};
             case ExprKind::Param: {
                 auto it = params_.find(upper_ascii(e.text));
                 const std::string& name = it == params_.end() ? e.text : it->second;
@@ -707,7 +697,7 @@ class Emitter {
             case ExprKind::Pseudo: {
                 const PseudoColumn* p = find_pseudo(e.text);
                 if (p == nullptr) fail(e.pos, "pseudo-column " + e.text + " is not supported");
-                return {std::string(p->sqlite), kAtom, std::string(p->type), ""};
+                return {target_.pseudo(*p), kAtom, std::string(p->type), ""};
             }
             case ExprKind::Column:
                 return column(e, scope);
@@ -767,12 +757,10 @@ class Emitter {
                 return {out, kCompare, "", ""};
             }
             case ExprKind::Like: {
-                std::string out = "ORA_LIKE(";
-                for (std::size_t i = 0; i < e.args.size(); ++i) {
-                    if (i) out += ", ";
-                    out += wrap(expr(*e.args[i], scope), kOr);
-                }
-                out += ")";
+                std::vector<std::string> args;
+                for (std::size_t i = 0; i < e.args.size(); ++i)
+                    args.push_back(wrap(expr(*e.args[i], scope), kOr));
+                const std::string out = target_.like(args);
                 if (e.negated) return {"NOT " + out, kNot, "", ""};
                 return {out, kAtom, "", ""};
             }
@@ -802,10 +790,11 @@ class Emitter {
         if (e.outer)
             fail(e.outer_pos, "(+) is allowed only in a WHERE condition joining two tables");
         Resolved r = resolve(e, scope);
-        if (r.kind == Resolved::Kind::Routine) return {routine_name(e.name) + "()", kAtom, "", ""};
-        if (r.kind == Resolved::Kind::Unresolved) return {sqlite_ident(r.column), kAtom, "", ""};
+        if (r.kind == Resolved::Kind::Routine)
+            return {target_.routine(e.name) + "()", kAtom, "", ""};
+        if (r.kind == Resolved::Kind::Unresolved) return {target_.name(r.column), kAtom, "", ""};
         const Source& s = r.scope->sources[static_cast<std::size_t>(r.source)];
-        Out o{s.alias + "." + sqlite_ident(r.column), kAtom, "", ""};
+        Out o{s.alias + "." + target_.name(r.column), kAtom, "", ""};
         if (r.info != nullptr) {
             o.type = r.info->type;
             o.param = r.info->param;
@@ -833,12 +822,11 @@ class Emitter {
         if (op == "||") {
             std::vector<Expr*> parts;
             flatten_concat(e, parts);
-            std::string out = "ORA_CONCAT(";
+            std::vector<TargetArg> args;
             int length = 0;
             for (std::size_t i = 0; i < parts.size(); ++i) {
-                if (i) out += ", ";
                 Out o = expr(*parts[i], scope);
-                out += wrap(o, kOr);
+                args.push_back({wrap(o, kOr), o.type});
                 int l = -1;  // unknown length
                 if (o.type == kNullType) {
                     l = 0;
@@ -847,7 +835,7 @@ class Emitter {
                 }
                 length = (length < 0 || l < 0) ? -1 : length + l;
             }
-            return {out + ")", kAtom, text_type(length < 0 ? 0 : length), ""};
+            return {target_.concat(args), kAtom, text_type(length < 0 ? 0 : length), ""};
         }
         Out a = expr(*e.args[0], scope);
         Out b = expr(*e.args[1], scope);
@@ -858,7 +846,8 @@ class Emitter {
         if (op == "*")
             return {wrap(a, kMul) + " * " + wrap(b, kMul + 1), kMul, std::string(kNumberType), ""};
         if (op == "/")
-            return {"ORA_DIV(" + a.sql + ", " + b.sql + ")", kAtom, std::string(kNumberType), ""};
+            return {target_.divide({a.sql, a.type}, {b.sql, b.type}), kAtom,
+                    std::string(kNumberType), ""};
         // + and -: plain arithmetic when both sides are known numbers; otherwise the runtime
         // tells dates (stored as text) from numbers.
         std::string type;
@@ -870,8 +859,7 @@ class Emitter {
         if (op == "+" && fa == TypeFamily::Number && fb == TypeFamily::Date) type = kDateType;
         if (op == "-" && fa == TypeFamily::Date && fb == TypeFamily::Date) type = kNumberType;
         if (fa == TypeFamily::Text || fb == TypeFamily::Text) type = kNumberType;
-        return {std::string(op == "+" ? "ORA_ADD(" : "ORA_SUB(") + a.sql + ", " + b.sql + ")",
-                kAtom, type, ""};
+        return {target_.add(op[0], {a.sql, a.type}, {b.sql, b.type}), kAtom, type, ""};
     }
 
     static std::string literal_text(const Expr& e) {
@@ -884,7 +872,7 @@ class Emitter {
             // A stored routine: a SQLite function named with the full dotted name.
             if (e.over || e.distinct || e.star)
                 fail(e.pos, "routine " + name + " is not an aggregate");
-            std::string out = routine_name(e.name) + "(";
+            std::string out = target_.routine(e.name) + "(";
             for (std::size_t i = 0; i < e.args.size(); ++i) {
                 if (i) out += ", ";
                 out += wrap(expr(*e.args[i], scope), kOr);
@@ -917,16 +905,16 @@ class Emitter {
         if (e.over && e.distinct) fail(e.pos, "DISTINCT in an analytic function is not supported");
         check_format(e, *rule);
 
-        std::string out = std::string(rule->sqlite) + "(";
+        std::string out = target_.function(*rule) + "(";
         if (e.distinct) out += "DISTINCT ";
         if (e.star) out += "*";
         std::vector<Out> args;
+        std::vector<TargetArg> target_args;
         for (std::size_t i = 0; i < e.args.size(); ++i) {
-            if (i) out += ", ";
             args.push_back(expr(*e.args[i], scope));
-            out += wrap(args.back(), kOr);
+            target_args.push_back({wrap(args.back(), kOr), args.back().type});
         }
-        out += ")";
+        out += target_.function_args(*rule, target_args) + ")";
         if (e.over) out += " OVER (" + window(*e.over, scope) + ")";
 
         std::string type;
@@ -1051,7 +1039,8 @@ class Emitter {
             if (simple) {
                 out += " WHEN " + wrap(s, kOr);
             } else {
-                out += " WHEN " + wrap(x, kCompare + 1) + " IS " + wrap(s, kCompare + 1);
+                out += " WHEN " +
+                       target_.null_safe_equal(wrap(x, kCompare + 1), wrap(s, kCompare + 1));
             }
             out += " THEN " + wrap(r, kOr);
             types.push_back(r.type);
@@ -1067,13 +1056,14 @@ class Emitter {
 
 }  // namespace
 
-EmittedQuery emit_query(Query& query, std::string_view source, const ParamSpelling& params) {
-    return Emitter(source, params).top(query);
+EmittedQuery emit_query(Query& query, std::string_view source, const ParamSpelling& params,
+                        Target target) {
+    return Emitter(source, params, target_sql(target)).top(query);
 }
 
 std::string emit_calls(std::vector<Call>& calls, std::string_view source,
-                       const ParamSpelling& params) {
-    return Emitter(source, params).calls(calls);
+                       const ParamSpelling& params, Target target) {
+    return Emitter(source, params, target_sql(target)).calls(calls);
 }
 
 }  // namespace shipmap::db::oracle::detail

@@ -1,5 +1,6 @@
 #pragma once
-// Private to db/oracle: name resolution, the outer-join rewrite and the SQLite emitter.
+// Private to db/oracle: name resolution, the outer-join rewrite and the emitter, which writes
+// the statement for a target (target.h).
 
 #include <map>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "db/oracle/syntax.h"
+#include "db/oracle/translate.h"
 
 namespace shipmap::db::oracle::detail {
 
@@ -27,11 +29,12 @@ using ParamSpelling = std::map<std::string, std::string>;
 
 // Emits a parsed SELECT. `source` is the statement text the tree was parsed from (for the names
 // of unaliased expressions). The tree is consumed: (+) markers are cleared as they are placed.
-EmittedQuery emit_query(Query& query, std::string_view source, const ParamSpelling& params);
+EmittedQuery emit_query(Query& query, std::string_view source, const ParamSpelling& params,
+                        Target target);
 
 // Emits the calls of a PL/SQL block as one SELECT, one result column per call, left to right.
 std::string emit_calls(std::vector<Call>& calls, std::string_view source,
-                       const ParamSpelling& params);
+                       const ParamSpelling& params, Target target);
 
 // An identifier as SQLite should read it: bare when it is a plain upper-case name that is not a
 // SQLite keyword, else in double quotes.

@@ -242,7 +242,7 @@ TranslateError::TranslateError(int line, int column, const std::string& message,
       column_(column),
       message_(message) {}
 
-Translation translate(std::string_view text) {
+Translation translate(std::string_view text, Target target) {
     if (starts_set_role(text)) return set_role(text);
     try {
         detail::Statement st = detail::parse(text);
@@ -250,10 +250,10 @@ Translation translate(std::string_view text) {
         Translation t;
         if (st.kind == detail::Statement::Kind::Block) {
             t.kind = StatementKind::Call;
-            t.sql = detail::emit_calls(st.calls, text, params);
+            t.sql = detail::emit_calls(st.calls, text, params, target);
             return t;
         }
-        detail::EmittedQuery q = detail::emit_query(*st.query, text, params);
+        detail::EmittedQuery q = detail::emit_query(*st.query, text, params, target);
         t.kind = StatementKind::Query;
         t.sql = std::move(q.sql);
         if (q.columns_known) {
@@ -269,7 +269,7 @@ Translation translate(std::string_view text) {
 Translation TranslationCache::get(std::string_view text) {
     const std::string key(text);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-    Translation t = translate(text);
+    Translation t = translate(text, target_);
     if (t.kind == StatementKind::SetRole) return t;
     if (cache_.size() >= limit_) cache_.clear();
     return cache_.emplace(key, std::move(t)).first->second;

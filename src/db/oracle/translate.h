@@ -79,24 +79,32 @@ struct Translation {
                                         // password is taken as written (quotes removed)
 };
 
-// Translates one Oracle statement. Throws TranslateError.
+// The database a translation is written for.
+enum class Target {
+    Sqlite,    // the plant file: the runtime of register_runtime() on the connection
+    Postgres,  // a PostgreSQL plant: the plant loader's shipmap_runtime schema on the server
+};
+
+// Translates one Oracle statement for `target`. Throws TranslateError.
 //
 // Parameters stay `:NAME` (also `:1`); when one name is written with different letter cases the
 // first spelling is used for all, so each Oracle parameter is one SQLite parameter. A PL/SQL
 // block holding several calls becomes one SELECT whose result columns call the routines left to
 // right, in the order written.
-Translation translate(std::string_view oracle_text);
+Translation translate(std::string_view oracle_text, Target target = Target::Sqlite);
 
 // Translations kept by text, for a driver that translates every statement it runs (the same few
 // statements run again and again). A SET ROLE is translated each time and never kept, so a role
 // password lives no longer than the caller's copy. At most `limit` texts; full, it starts over.
 class TranslationCache {
   public:
-    explicit TranslationCache(std::size_t limit = 512) : limit_(limit) {}
+    explicit TranslationCache(Target target = Target::Sqlite, std::size_t limit = 512)
+        : target_(target), limit_(limit) {}
     // The translation of `text`; throws TranslateError.
     Translation get(std::string_view text);
 
   private:
+    Target target_;
     std::size_t limit_;
     std::unordered_map<std::string, Translation> cache_;
 };

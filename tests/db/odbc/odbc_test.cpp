@@ -18,6 +18,7 @@
 #include "db/error.h"
 #include "db/memtable.h"
 #include "db/odbc/odbc_driver.h"
+#include "db/oracle/server_dialect.h"
 #include "db/query.h"
 #include "plantdb/plant_driver.h"
 #include "session/connection_setup.h"
@@ -248,7 +249,8 @@ TEST_F(Odbc, RefusalsNameTheirCauseAndNeverThePassword) {
          "not-the-password-3", kRolePassword, "NoSuchDriver"},
         {"another product", "Driver=OtherProduct;Server=db.example", "not-the-password-4",
          kRolePassword,
-         "é um banco de dados PostgreSQL; este programa conecta-se somente a Oracle"},
+         "é um banco de dados OtherDB; este programa conecta-se somente a Oracle, PostgreSQL ou "
+         "SQLite."},
         {"missing plant file", "Driver=SQLite3;Database=" + missing, "not-the-password-5",
          kRolePassword, "Não foi possível conectar à fonte de dados ODBC"},
     };
@@ -421,11 +423,14 @@ TEST_F(Odbc, TheExtensionsLogonLeavesNoUserBehindWhenRefused) {
 }
 
 TEST(OdbcNames, ProductsConnectionStringsAndLostLinks) {
-    EXPECT_EQ(product_from_dbms_name("Oracle"), Product::Oracle);
-    EXPECT_EQ(product_from_dbms_name("SQLite"), Product::Sqlite);
-    EXPECT_EQ(product_from_dbms_name(" sqlite "), Product::Sqlite);
-    EXPECT_EQ(product_from_dbms_name("PostgreSQL"), std::nullopt);
-    EXPECT_EQ(product_from_dbms_name(""), std::nullopt);
+    using oracle::dialect_for_dbms;
+    using oracle::Product;
+    EXPECT_EQ(dialect_for_dbms("Oracle")->product, Product::Oracle);
+    EXPECT_EQ(dialect_for_dbms("SQLite")->product, Product::Sqlite);
+    EXPECT_EQ(dialect_for_dbms(" sqlite ")->product, Product::Sqlite);
+    EXPECT_EQ(dialect_for_dbms("PostgreSQL")->product, Product::Postgres);
+    EXPECT_EQ(dialect_for_dbms("Microsoft SQL Server"), nullptr);
+    EXPECT_EQ(dialect_for_dbms(""), nullptr);
 
     struct Case {
         std::string server, user, password, expected;
@@ -463,14 +468,18 @@ TEST(OdbcNames, ProductsConnectionStringsAndLostLinks) {
     struct Lost {
         const char* sqlstate;
         long native;
-        bool oracle, lost;
+        Product product;
+        bool lost;
     } lost[] = {
-        {"08S01", 0, false, true},    {"08003", 0, false, true},   {"08007", 0, true, true},
-        {"HY000", 3113, true, true},  {"HY000", 3135, true, true}, {"HY000", 3113, false, false},
-        {"HY000", 1017, true, false}, {"28000", 0, true, false},
+        {"08S01", 0, Product::Sqlite, true},       {"08003", 0, Product::Sqlite, true},
+        {"08007", 0, Product::Oracle, true},       {"HY000", 3113, Product::Oracle, true},
+        {"HY000", 3135, Product::Oracle, true},    {"HY000", 3113, Product::Sqlite, false},
+        {"HY000", 1017, Product::Oracle, false},   {"28000", 0, Product::Oracle, false},
+        {"57P01", 0, Product::Postgres, true},     {"57P01", 0, Product::Oracle, false},
+        {"HY000", 3113, Product::Postgres, false}, {"28P01", 0, Product::Postgres, false},
     };
     for (const Lost& l : lost)
-        EXPECT_EQ(is_lost_connection(l.sqlstate, l.native, l.oracle), l.lost)
+        EXPECT_EQ(oracle::is_lost_link(oracle::dialect_of(l.product), l.sqlstate, l.native), l.lost)
             << l.sqlstate << " " << l.native;
 }
 

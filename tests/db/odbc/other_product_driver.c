@@ -1,4 +1,4 @@
-/* An ODBC driver that connects to nothing and says its server is PostgreSQL: with it the
+/* An ODBC driver that connects to nothing and says its server is OtherDB: with it the
  * tests see, through the real driver manager, what the program does with a product it does not
  * speak. It answers only what a connection and SQLGetInfo need. */
 #include <sql.h>
@@ -65,7 +65,7 @@ EXPORT SQLRETURN SQLDisconnect(SQLHDBC dbc) {
 EXPORT SQLRETURN SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size,
                             SQLSMALLINT* length) {
     (void)dbc;
-    const char* text = type == SQL_DBMS_NAME         ? "PostgreSQL"
+    const char* text = type == SQL_DBMS_NAME         ? "OtherDB"
                        : type == SQL_DRIVER_ODBC_VER ? "03.00"
                        : type == SQL_DBMS_VER        ? "15.0"
                                                      : NULL;

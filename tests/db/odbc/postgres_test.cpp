@@ -4,57 +4,80 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "db/connection.h"
 #include "db/error.h"
 #include "db/odbc/odbc_driver.h"
+#include "db/query.h"
+#include "plantdb/postgres_plant.h"
 #include "session/connection_setup.h"
 #include "support/odbc_config.h"
 #include "support/private_postgres.h"
+#include "support/test_plant.h"
 
 namespace shipmap::db::odbc {
 namespace {
 
 constexpr const char* kOperadorPassword = "pg-operador-pw-5";
+constexpr const char* kDemoPassword = "pg-demo-pw-6";
+constexpr const char* kRolePassword = "PGROLEPW7";
 
-// What the program says today to a PostgreSQL server that took the login: the product is not
-// one it speaks (Oracle or SQLite only). When PostgreSQL becomes a product of the program, this
-// is what to change: the login with the right password then connects.
-constexpr const char* kTakenLoginRefusal =
-    "é um banco de dados PostgreSQL; este programa conecta-se somente a Oracle ou a SQLite.";
-
+// A private server with a plant loaded (two days of six heads), its user DEMO granted the
+// application role, and operador, a login of the server that was never granted it.
 class OdbcPostgres : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         shipmap::testing::use_test_odbc_config();
+        setenv("SHIPMAP_ROLE_PASSWORD", kRolePassword, 1);
         server = new shipmap::testing::PrivatePostgres;
-        if (server->running())
-            server->psql(std::string("CREATE ROLE operador LOGIN PASSWORD '") + kOperadorPassword +
-                         "'");
+        if (!server->running()) return;
+        server->psql(std::string("CREATE ROLE operador LOGIN PASSWORD '") + kOperadorPassword +
+                     "'");
+        const shipmap::testing::TestPlant plant(kDemoPassword, kRolePassword, 2, 6);
+        plantdb::PostgresPlantLoad load;
+        load.server = server->tcp_connection_string();
+        load.admin_user = server->superuser();
+        load.admin_password = server->superuser_password();
+        load.plant_file = plant.path();
+        load.logins = {{"DEMO", kDemoPassword}};
+        load.role_password = kRolePassword;
+        try {
+            plantdb::load_postgres_plant(load);
+        } catch (const std::exception& e) {
+            load_failure = e.what();
+        }
         register_odbc_driver(session::kProductionDriverId);
     }
     static void TearDownTestSuite() { delete server; }
-    void SetUp() override { ASSERT_TRUE(server->running()) << server->failure(); }
+    void SetUp() override {
+        ASSERT_TRUE(server->running()) << server->failure();
+        ASSERT_EQ(load_failure, "");
+    }
 
     static shipmap::testing::PrivatePostgres* server;
+    static std::string load_failure;
 };
 
+std::string OdbcPostgres::load_failure;
 shipmap::testing::PrivatePostgres* OdbcPostgres::server = nullptr;
 
-TEST_F(OdbcPostgres, LoginsAreCheckedByTheServerAndTheProductRuleRefusesTheRest) {
+TEST_F(OdbcPostgres, LoginsAreCheckedByTheServerAndTheRoleByThePlant) {
     const std::string tcp = server->tcp_connection_string();
     const std::string socket = server->socket_connection_string();
+    const std::string role_refused =
+        "ORA-01979: senha ausente ou inválida para a função 'TELVA_USER'";
     const struct {
         std::string server, user, password, says;
     } cases[] = {
-        {tcp, "operador", kOperadorPassword, kTakenLoginRefusal},
-        {socket, "operador", kOperadorPassword, kTakenLoginRefusal},
+        // A login of the server that the plant never granted its role.
+        {tcp, "operador", kOperadorPassword, role_refused},
+        {socket, "operador", kOperadorPassword, role_refused},
         {tcp, "operador", "not-the-password-8",
          "password authentication failed for user \"operador\""},
-        {socket, "operador", "not-the-password-9",
-         "password authentication failed for user \"operador\""},
+        {socket, "DEMO", "not-the-password-9", "password authentication failed for user \"DEMO\""},
         // The server answers an unknown user as it answers a wrong password.
         {tcp, "ninguem", kOperadorPassword, "password authentication failed for user \"ninguem\""},
     };
@@ -67,8 +90,11 @@ TEST_F(OdbcPostgres, LoginsAreCheckedByTheServerAndTheProductRuleRefusesTheRest)
             ADD_FAILURE() << name << ": connected";
         } catch (const Error& e) {
             const std::string what = e.what();
-            EXPECT_NE(what.find("fonte de dados ODBC \"" + c.server + "\""), std::string::npos)
-                << name << ": " << what;
+            // A refused logon names the data source; a refused role is the plant's own answer.
+            if (c.says != role_refused) {
+                EXPECT_NE(what.find("fonte de dados ODBC \"" + c.server + "\""), std::string::npos)
+                    << name << ": " << what;
+            }
             EXPECT_NE(what.find(c.says), std::string::npos) << name << ": " << what;
             for (const std::string& secret :
                  {c.password, std::string(kOperadorPassword), server->superuser_password()})
@@ -80,11 +106,33 @@ TEST_F(OdbcPostgres, LoginsAreCheckedByTheServerAndTheProductRuleRefusesTheRest)
     // server notes the end a moment after the disconnection: the server itself waits for it,
     // up to 10 seconds (its statistics are read afresh each time).
     const std::string plant_sessions =
-        "(SELECT count(*) FROM pg_stat_activity WHERE usename IN ('operador', 'ninguem'))";
+        "(SELECT count(*) FROM pg_stat_activity WHERE usename IN ('operador', 'ninguem', 'DEMO'))";
     server->psql("DO $$ BEGIN FOR i IN 1..1000 LOOP PERFORM pg_stat_clear_snapshot(); EXIT WHEN " +
                  plant_sessions + " = 0; PERFORM pg_sleep(0.01); END LOOP; END $$");
     EXPECT_EQ(server->psql("SELECT " + plant_sessions), "0")
         << "sessions of the plant's user left open on the server";
+}
+
+// The plant's user with the role reads the plant through the translated statements, over TCP and
+// over the socket; the same user who has not enabled the role (a plain login with psql, say)
+// reads no row of it.
+TEST_F(OdbcPostgres, TheRoleOpensThePlantAndOnlyTheRole) {
+    for (const std::string& address :
+         {server->tcp_connection_string(), server->socket_connection_string()}) {
+        Connection connection;
+        session::configure_main_connection(connection);
+        session::connect_main(connection, {address, "DEMO", kDemoPassword, "1"});
+        Query q(connection);
+        q.set_sql("SELECT COUNT(*) AS N, TELVA.PKG_TELVA.GET_EMPRESA AS C FROM TELVA_VEN.PEDIDO");
+        q.open();
+        EXPECT_EQ(q.value("N").as_float(), 12) << address;
+        EXPECT_EQ(q.value("C").as_float(), 1) << address;
+    }
+    const std::string as_demo_without_role =
+        "SET SESSION AUTHORIZATION \"DEMO\"; SELECT count(*) FROM \"TELVA_VEN\".\"PEDIDO\"";
+    EXPECT_EQ(server->psql(as_demo_without_role), "0");
+    EXPECT_EQ(server->psql("SELECT count(*) FROM \"TELVA_VEN\".\"PEDIDO\""), "12")
+        << "the superuser reads every row";
 }
 
 }  // namespace

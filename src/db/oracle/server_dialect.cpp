@@ -1,0 +1,101 @@
+#include "db/oracle/server_dialect.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace shipmap::db::oracle {
+
+namespace {
+
+constexpr std::array kDialects = {
+    ServerDialect{
+        .product = Product::Oracle,
+        .name = "Oracle",
+        .dbms_prefix = "ORACLE",
+        .target = std::nullopt,
+        .typed_dates = true,
+        .exact_numbers = false,
+        .describes_columns = true,
+        .row_arrays = true,
+        .oracle_codes_in_text = false,
+        .oracle_lost_link_codes = true,
+        .lost_link_states = {},
+        .session_setup = "",
+        .consistent_read = "SET TRANSACTION READ ONLY",
+        .role_statement = "",
+        .plant_extension = false,
+    },
+    ServerDialect{
+        .product = Product::Sqlite,
+        .name = "SQLite",
+        .dbms_prefix = "SQLITE",
+        .target = Target::Sqlite,
+        .typed_dates = false,
+        .exact_numbers = false,
+        .describes_columns = false,
+        // The SQLite ODBC driver holds a whole result in memory once it runs: arrays save it no
+        // round trip, and it fills every bound buffer to its end (measured by odbc_bench).
+        .row_arrays = false,
+        .oracle_codes_in_text = true,
+        .oracle_lost_link_codes = false,
+        .lost_link_states = {},
+        .session_setup = "",
+        .consistent_read = "",
+        .role_statement = "SELECT shipmap_set_role(:ROLE, :PASSWORD)",
+        .plant_extension = true,
+    },
+    ServerDialect{
+        .product = Product::Postgres,
+        .name = "PostgreSQL",
+        .dbms_prefix = "POSTGRESQL",
+        .target = Target::Postgres,
+        .typed_dates = true,
+        .exact_numbers = true,
+        .describes_columns = true,
+        .row_arrays = true,
+        .oracle_codes_in_text = true,
+        .oracle_lost_link_codes = false,
+        // The session was ended by an administrator, or the server is shutting down.
+        .lost_link_states = {"57P01", "57P02", "57P03"},
+        // The translated statements join their tables with CROSS JOIN (target.h): the planner
+        // orders up to this many of them as it would a comma list.
+        .session_setup = "SET join_collapse_limit = 32",
+        .consistent_read = "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY",
+        .role_statement = "SELECT telva_security.enable_role(:ROLE, :PASSWORD)",
+        .plant_extension = false,
+    },
+};
+
+}  // namespace
+
+const ServerDialect* dialect_for_dbms(std::string_view dbms_name) {
+    std::string upper;
+    for (char c : dbms_name)
+        if (!(upper.empty() && std::isspace(static_cast<unsigned char>(c))))
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const ServerDialect& d : kDialects)
+        if (upper.starts_with(d.dbms_prefix)) return &d;
+    return nullptr;
+}
+
+const ServerDialect& dialect_of(Product product) {
+    return *std::find_if(kDialects.begin(), kDialects.end(),
+                         [product](const ServerDialect& d) { return d.product == product; });
+}
+
+bool is_lost_link(const ServerDialect& dialect, std::string_view sqlstate, long native_code) {
+    if (sqlstate == "08S01" || sqlstate == "08003" || sqlstate == "08007") return true;
+    for (std::string_view s : dialect.lost_link_states)
+        if (!s.empty() && s == sqlstate) return true;
+    if (!dialect.oracle_lost_link_codes) return false;
+    // ORA-00028 session killed, 01012 not logged on, 01033/01034/01089 instance going down or
+    // unavailable, 02396 idle time exceeded, 03113/03114/03135 the link broke, 12537/12547/
+    // 12570/12571/12583 the network connection closed or failed.
+    static constexpr std::array<long, 14> kBrokenLink = {
+        28, 1012, 1033, 1034, 1089, 2396, 3113, 3114, 3135, 12537, 12547, 12570, 12571, 12583};
+    return std::find(kBrokenLink.begin(), kBrokenLink.end(), native_code) != kBrokenLink.end();
+}
+
+}  // namespace shipmap::db::oracle
