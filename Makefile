@@ -6,7 +6,7 @@ SAMPLE_DB  ?= $(BUILD)/sample-plant.db
 CMAKE_GEN  := -G Ninja
 JOBS       ?= 2
 
-.PHONY: all deps build sample run report test golden bench release-check format format-check clean package \
+.PHONY: all deps build sample run run-postgres report test golden bench release-check format format-check clean package \
         package-check
 RELEASEBUILD ?= build-release
 PACKAGEBUILD ?= build-package
@@ -30,6 +30,11 @@ DEMO_ENV   := SHIPMAP_PASSWORD=$${SHIPMAP_PASSWORD:-demo}
 run: sample
 	@$(DEMO_ENV) $(BUILD)/apps/shipmap-host/shipmap-host --library $(BUILD)/src/host/libshipmap.so.0 \
 	  --server $(SAMPLE_DB) --user DEMO --company 1
+
+# The same screen on the sample plant loaded into a private PostgreSQL server (needs a display);
+# the server stops when the screen closes.
+run-postgres: build
+	@bash scripts/run-postgres $(BUILD)
 
 # Writes the shipping map (product view) of line 1 of the sample plant over all its slaughter days
 # to $(BUILD)/shipping-map.pdf, without a window.
