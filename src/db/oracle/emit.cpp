@@ -869,15 +869,21 @@ class Emitter {
     Out function(Expr& e, const Scope& scope) {
         const std::string name = dotted(e.name);
         if (e.name.size() > 1) {
-            // A stored routine: a SQLite function named with the full dotted name.
+            // A stored routine, named as the target names it.
             if (e.over || e.distinct || e.star)
                 fail(e.pos, "routine " + name + " is not an aggregate");
             std::string out = target_.routine(e.name) + "(";
+            bool invariant = true;  // the same arguments on every row
             for (std::size_t i = 0; i < e.args.size(); ++i) {
                 if (i) out += ", ";
                 out += wrap(expr(*e.args[i], scope), kOr);
+                const ExprKind k = e.args[i]->kind;
+                invariant = invariant &&
+                            (k == ExprKind::Param || k == ExprKind::Number ||
+                             k == ExprKind::String || k == ExprKind::Null || k == ExprKind::Date);
             }
-            return {out + ")", kAtom, "", ""};
+            out += ")";
+            return {invariant ? target_.invariant_call(out) : out, kAtom, "", ""};
         }
         if (e.name[0].quoted) fail(e.pos, "unknown function " + quoted_name(name));
         if (name == "DECODE") return decode(e, scope);

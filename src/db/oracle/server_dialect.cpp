@@ -60,8 +60,12 @@ constexpr std::array kDialects = {
         // The session was ended by an administrator, or the server is shutting down.
         .lost_link_states = {"57P01", "57P02", "57P03"},
         // The translated statements join their tables with CROSS JOIN (target.h): the planner
-        // orders up to this many of them as it would a comma list.
-        .session_setup = "SET join_collapse_limit = 32",
+        // orders up to 32 of them as it would a comma list. The role's row security (a condition
+        // the planner cannot evaluate) halves every table's estimated rows, so that a join of the
+        // report's 19 tables is thought to give one row: nested loops over such estimates read
+        // a table again for every row (2.4 s against 0.17 s on 17,000 rows), hash joins do not.
+        .session_setup = "SELECT set_config('join_collapse_limit', '32', false), "
+                         "set_config('enable_nestloop', 'off', false)",
         .consistent_read = "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY",
         .role_statement = "SELECT telva_security.enable_role(:ROLE, :PASSWORD)",
         .plant_extension = false,

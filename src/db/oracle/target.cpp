@@ -157,6 +157,11 @@ class PostgresSql final : public TargetSql {
     // A LEFT JOIN after a comma sees only the table just before it; after CROSS JOIN, all of
     // them. The session's join_collapse_limit lets the planner order them as freely as commas.
     std::string_view from_separator() const override { return " CROSS JOIN "; }
+    // A scalar subquery is evaluated once (an InitPlan), where a call in the select list would be
+    // made again for every row: the routines read the same tables for the same answer.
+    std::string invariant_call(const std::string& call) const override {
+        return "(SELECT " + call + ")";
+    }
 
   private:
     static std::string wrapped(const std::string& sql) { return "(" + sql + ")"; }

@@ -67,6 +67,9 @@ class TargetSql {
     // What separates two tables of a FROM list that outer joins may follow (an outer join's
     // condition may name any table before it).
     virtual std::string_view from_separator() const { return ", "; }
+    // A routine call whose arguments are the same on every row (parameters, literals): the
+    // target may call it once per statement.
+    virtual std::string invariant_call(const std::string& call) const { return call; }
     // Oracle's MINUS.
     virtual std::string_view minus() const { return "EXCEPT"; }
     // A query of the one-row table DUAL, when the target has none: its text as a FROM item.
