@@ -409,7 +409,9 @@ void TF_PesquisaGlobal7Report::FormShow(QObject*) {
     } else {
         cxGrid1->setFocus();
     }
-    B_LocalizaClick(this);
+    // Shown, the dialog never confirms on its own: with a remembered text that finds one row it
+    // would close at every showing, and the user could never choose again.
+    search(false);
 }
 
 void TF_PesquisaGlobal7Report::FormCloseQuery(QObject*, bool& CanClose) {
@@ -420,7 +422,9 @@ void TF_PesquisaGlobal7Report::FormCloseQuery(QObject*, bool& CanClose) {
 void TF_PesquisaGlobal7Report::B_OKClick(QObject*) { done(QDialog::Accepted); }
 void TF_PesquisaGlobal7Report::B_CancelaClick(QObject*) { done(QDialog::Rejected); }
 
-void TF_PesquisaGlobal7Report::B_LocalizaClick(QObject*) {
+void TF_PesquisaGlobal7Report::B_LocalizaClick(QObject*) { search(true); }
+
+void TF_PesquisaGlobal7Report::search(bool confirm_one) {
     if (ativo_panel_shown() && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
         ui::ShowInformation(
             QString::fromUtf8("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"), this);
@@ -448,7 +452,7 @@ void TF_PesquisaGlobal7Report::B_LocalizaClick(QObject*) {
         OpenData();
     }
     if (!vAtualizandoCheck && !cdsMain.empty()) {
-        if (cdsMain.record_count() >= 2) {
+        if (cdsMain.record_count() >= 2 || !confirm_one) {
             cdsMain.first();
             GridFollowsTable();
         } else {

@@ -88,6 +88,9 @@ class TF_PesquisaGlobal7Report : public QDialog {
     void B_CancelaClick(QObject* Sender);
     // The search. Database errors propagate (the button's handler boundary shows them).
     void B_LocalizaClick(QObject* Sender);
+    // Runs the search. A search the user asked for that finds one row confirms it; the one the
+    // dialog runs as it shows (`confirm_one` false) leaves that row current for Enter to confirm.
+    void search(bool confirm_one);
     void Word_SearchChange(QObject* Sender);
     // Key: 13 for Enter, else the Qt key code; set to 0 when the key was used.
     void Word_SearchKeyDown(QObject* Sender, int& Key);

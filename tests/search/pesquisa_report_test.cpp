@@ -149,7 +149,7 @@ TEST_F(Report, EveryWayOfCancellingReturnsNothingAndResetsTheParameters) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(Report, OneRowConfirmsOnItsOwnAfterASearchAndOnShowButNeverFromACheckBox) {
+TEST_F(Report, OneRowConfirmsOnItsOwnAfterASearchButNeverOnShowNorFromACheckBox) {
     // A typed search finding one row.
     auto typed = open(kFamilia, "", [](QWidget*) {
         QTest::keyClicks(QApplication::focusWidget(), "diant");
@@ -159,10 +159,22 @@ TEST_F(Report, OneRowConfirmsOnItsOwnAfterASearchAndOnShowButNeverFromACheckBox)
     EXPECT_EQ(*typed, QStringList({"2"}));
     expect_reset();
 
-    // The remembered text already finds one row when the dialog shows.
-    auto on_show = open(kFamilia, "DIANTEIRO", [](QWidget*) {});
-    ASSERT_NE(on_show, nullptr);
-    EXPECT_EQ(*on_show, QStringList({"2"}));
+    // The remembered text already finds one row when the dialog shows: the dialog stays, with
+    // that row current, and Enter confirms it. Shown again, it stays again: it never confirms on
+    // its own, or a user could never choose another row.
+    for (int showing = 1; showing <= 2; ++showing) {
+        bool stayed = false;
+        auto on_show = open(kFamilia, "DIANTEIRO", [this, &stayed](QWidget*) {
+            QApplication::processEvents();
+            stayed = dlg().isVisible();
+            EXPECT_EQ(dlg().cxGrid1DBTableView1->rowCount(), 1);
+            EXPECT_EQ(dlg().cxGrid1->currentIndex().row(), 0);
+            press(Qt::Key_Return);
+        });
+        EXPECT_TRUE(stayed) << "showing " << showing;
+        ASSERT_NE(on_show, nullptr);
+        EXPECT_EQ(*on_show, QStringList({"2"}));
+    }
 
     // A discontinued family: no active row on show; ticking "Inativos" finds one, and stays.
     std::unique_ptr<QStringList> checked = open(kFamilia, "exporta", [this](QWidget*) {
@@ -237,10 +249,14 @@ TEST_F(Report, OnlyInactiveRowsListedInRedAndTheAllRowOnlyWithInactiveRows) {
 }
 
 TEST_F(Report, WithoutAnActiveColumnThePanelHidesAndNothingIsRed) {
-    // The discontinued family alone confirms on show: no situation box restricts it.
+    // The discontinued family alone is listed on show (no situation box restricts it), and Enter
+    // takes it.
     auto result =
         open("SELECT codigo_familia, descricao FROM telva_pcp.familia WHERE codigo_familia = 5", "",
-             [](QWidget*) {});
+             [this](QWidget*) {
+                 EXPECT_EQ(dlg().cxGrid1DBTableView1->rowCount(), 1);
+                 press(Qt::Key_Return);
+             });
     EXPECT_TRUE(dlg().pnlAtivo->isHidden());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(*result, QStringList({"5"}));
@@ -302,9 +318,9 @@ TEST_F(Report, MultipleSelectionMarksAndReturnsTheMarkedRows) {
     EXPECT_EQ(*marked, QStringList({"2", "90"}));  // the second column of the 2nd and 4th rows
     EXPECT_EQ(count("SELECT COUNT(*) FROM telva_pcp.familia"), 7);  // nothing written
 
-    // A single row comes back though nothing marked it.
+    // A single row comes back though nothing marked it (shown with it current, Enter confirms).
     dlg().parametrosPesquisa.utilizaMultiplasSelecao = true;
-    auto single = open(sql, "ponta", [](QWidget*) {});
+    auto single = open(sql, "ponta", [](QWidget*) { press(Qt::Key_Return); });
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(*single, QStringList({"3"}));
 }
