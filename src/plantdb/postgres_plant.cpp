@@ -36,14 +36,21 @@ std::string replace_all(std::string text, std::string_view what, std::string_vie
     return text;
 }
 
-// A literal of PostgreSQL's standard strings ('…' with quotes doubled).
-std::string literal(std::string_view text) {
-    return "'" + replace_all(std::string(text), "'", "''") + "'";
+// `text` between `mark`s, each `mark` inside doubled.
+std::string enclosed(std::string_view text, char mark) {
+    std::string out(1, mark);
+    for (char c : text) {
+        if (c == mark) out += mark;
+        out += c;
+    }
+    out += mark;
+    return out;
 }
 
-std::string quoted(std::string_view name) {
-    return "\"" + replace_all(std::string(name), "\"", "\"\"") + "\"";
-}
+// A literal of PostgreSQL's standard strings ('…' with quotes doubled).
+std::string literal(std::string_view text) { return enclosed(text, '\''); }
+
+std::string quoted(std::string_view name) { return enclosed(name, '"'); }
 
 // "SCHEMA.TABLE" as "SCHEMA"."TABLE".
 std::string table_name(const std::string& name) {
@@ -198,8 +205,10 @@ class Server {
                     markers;
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             const std::string& name = table.columns[c].first;
-            select += (c ? ", " : "") + name;
-            insert += (c ? ", " : "") + quoted(name);
+            select += c ? ", " : "";
+            select += name;
+            insert += c ? ", " : "";
+            insert += quoted(name);
             markers += c ? ", ?" : "?";
         }
         select += " FROM \"" + table.name + "\"";
@@ -309,7 +318,14 @@ class Server {
     }
 
     static std::string excerpt(const std::string& sql) {
-        std::string one_line = replace_all(replace_all(sql, "\n", " "), "  ", " ");
+        std::string one_line;  // blanks and line breaks as one blank each run
+        for (char c : sql) {
+            const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+            if (!blank)
+                one_line += c;
+            else if (!one_line.empty() && one_line.back() != ' ')
+                one_line += ' ';
+        }
         if (one_line.size() > 120) one_line = one_line.substr(0, 117) + "...";
         return "a instrução \"" + one_line + "\"";
     }
@@ -326,7 +342,9 @@ class Server {
             std::string one(reinterpret_cast<char*>(message),
                             static_cast<std::size_t>(std::clamp<SQLSMALLINT>(
                                 length, 0, static_cast<SQLSMALLINT>(sizeof message - 1))));
-            if (text.find(one) == std::string::npos) text += (text.empty() ? "" : "; ") + one;
+            if (text.find(one) != std::string::npos) continue;
+            if (!text.empty()) text += "; ";
+            text += one;
         }
         if (text.empty()) text = "o driver ODBC não informou a causa";
         for (const std::string& secret : secrets_) text = replace_all(text, secret, "*****");
@@ -371,7 +389,10 @@ PostgresLoadSummary load_postgres_plant(const PostgresPlantLoad& load) {
     Server server(load);
     const std::vector<std::string> schemas = plant_schemas();
     std::string names;
-    for (const std::string& s : schemas) names += (names.empty() ? "" : ", ") + literal(s);
+    for (const std::string& s : schemas) {
+        names += names.empty() ? "" : ", ";
+        names += literal(s);
+    }
     for (const char* s : kSupportSchemas) names += ", " + literal(s);
     const std::string present = server.value(
         "SELECT string_agg(nspname, ', ' ORDER BY nspname) FROM pg_namespace "

@@ -230,6 +230,14 @@ std::vector<std::string> column_list(const char* columns) {
 }
 
 std::string postgres_type(const std::string& oracle) {
+    // A whole number is an integer type: its comparisons are leakproof, so that the role's row
+    // security still lets a key find its row through an index (numeric's are not, and every
+    // lookup became a full scan).
+    if (oracle.starts_with("NUMBER(") && oracle.find(',') == std::string::npos) {
+        const int digits = std::stoi(oracle.substr(7));
+        if (digits <= 9) return "integer";
+        if (digits <= 18) return "bigint";
+    }
     if (oracle.starts_with("NUMBER")) return "numeric" + oracle.substr(6);
     if (oracle.starts_with("VARCHAR2")) return "varchar" + oracle.substr(8) + " COLLATE \"C\"";
     if (oracle == "DATE") return "timestamp(0)";
@@ -245,7 +253,10 @@ std::string postgres_table(const std::string& name) {
 
 std::string postgres_columns(const char* columns) {
     std::string out;
-    for (const std::string& c : column_list(columns)) out += (out.empty() ? "" : ", ") + quoted(c);
+    for (const std::string& c : column_list(columns)) {
+        if (!out.empty()) out += ", ";
+        out += quoted(c);
+    }
     return out;
 }
 

@@ -28,7 +28,8 @@ struct PlantTableShape {
 std::vector<PlantTableShape> plant_table_shapes();
 
 // The same tables, keys and indexes on PostgreSQL: a schema per owner and the names quoted as
-// Oracle keeps them ("TELVA_PCP"."FAMILIA"), NUMBER(p[,s]) as numeric(p[,s]), VARCHAR2(n) as
+// Oracle keeps them ("TELVA_PCP"."FAMILIA"), NUMBER(p) as integer (p up to 9) or bigint (up to
+// 18), NUMBER(p,s) as numeric(p,s), VARCHAR2(n) as
 // varchar(n) COLLATE "C" (Oracle's binary comparison and sort), DATE as timestamp(0), BLOB as
 // bytea. The statements create; they assume none of the schemas exists.
 std::vector<std::string> postgres_schema_statements();

@@ -67,8 +67,8 @@ enable_lines() { printf '%s\n' '\o /dev/null' "SELECT telva_security.enable_role
 # --- The plant, as the loader makes it ------------------------------------------------------------
 
 # Schemas and tables with the loader's names and types (postgres_schema_statements() in
-# src/plantdb/schema.cpp: names quoted in upper case as Oracle keeps them, NUMBER(p) as numeric(p),
-# VARCHAR2(n) as varchar(n) COLLATE "C", DATE as timestamp(0), BLOB as bytea, the loader's keys and
+# src/plantdb/schema.cpp: names quoted in upper case as Oracle keeps them, NUMBER(p) as integer or
+# bigint, VARCHAR2(n) as varchar(n) COLLATE "C", DATE as timestamp(0), BLOB as bytea, the loader's keys and
 # indexes), owned by telva_owner (made by security.sql): of the plant's tables, those the routines
 # read, and the company table.
 cat > "$WORK/tables.sql" << 'EOF'
@@ -78,30 +78,30 @@ CREATE SCHEMA "TELVA_VEN" AUTHORIZATION telva_owner;
 CREATE SCHEMA "TELVA_PEC" AUTHORIZATION telva_owner;
 REVOKE ALL ON SCHEMA "TELVA", "TELVA_FIS", "TELVA_VEN", "TELVA_PEC" FROM PUBLIC;
 CREATE TABLE "TELVA_FIS"."EMPRESA" (
-    "CODIGO_EMPRESA" numeric(4), "RAZAO_SOCIAL" varchar(60) COLLATE "C", "SIF" numeric(4),
+    "CODIGO_EMPRESA" integer, "RAZAO_SOCIAL" varchar(60) COLLATE "C", "SIF" integer,
     "CIDADE" varchar(60) COLLATE "C", "UF" varchar(2) COLLATE "C", "LOGOTIPO" bytea,
     PRIMARY KEY ("CODIGO_EMPRESA"));
 CREATE TABLE "TELVA"."USUARIO_EMPRESA" (
-    "USUARIO" varchar(30) COLLATE "C", "CODIGO_EMPRESA" numeric(4),
+    "USUARIO" varchar(30) COLLATE "C", "CODIGO_EMPRESA" integer,
     PRIMARY KEY ("USUARIO", "CODIGO_EMPRESA"));
 CREATE TABLE "TELVA_FIS"."NOTA_FISCAL" (
-    "ID_NOTA_FISCAL" numeric(10), "CODIGO_EMPRESA" numeric(4), "NUMERO_NOTA" numeric(9),
+    "ID_NOTA_FISCAL" bigint, "CODIGO_EMPRESA" integer, "NUMERO_NOTA" integer,
     "SERIE" varchar(3) COLLATE "C", "TIPO_NOTA" varchar(1) COLLATE "C",
-    "SEQUENCIAL_PEDIDO" numeric(10), "DATA_EMISSAO" timestamp(0),
+    "SEQUENCIAL_PEDIDO" bigint, "DATA_EMISSAO" timestamp(0),
     PRIMARY KEY ("ID_NOTA_FISCAL"));
 CREATE INDEX "TELVA_FIS.NOTA_FISCAL_IX1" ON "TELVA_FIS"."NOTA_FISCAL" ("SEQUENCIAL_PEDIDO");
 CREATE TABLE "TELVA_PEC"."LOTE_ABATE" (
-    "ID_LOTE_ABATE" numeric(10), "SEQUENCIA" numeric(6), "DATA_ABATE" timestamp(0),
-    "ID_LINHA_PRODUCAO" numeric(6), "ID_DESTINO_ABATE" numeric(6),
+    "ID_LOTE_ABATE" bigint, "SEQUENCIA" integer, "DATA_ABATE" timestamp(0),
+    "ID_LINHA_PRODUCAO" integer, "ID_DESTINO_ABATE" integer,
     PRIMARY KEY ("ID_LOTE_ABATE"));
 CREATE INDEX "TELVA_PEC.LOTE_ABATE_IX1" ON "TELVA_PEC"."LOTE_ABATE"
     ("ID_LINHA_PRODUCAO", "DATA_ABATE");
 CREATE INDEX "TELVA_PEC.LOTE_ABATE_IX2" ON "TELVA_PEC"."LOTE_ABATE" ("ID_DESTINO_ABATE");
 CREATE TABLE "TELVA_PEC"."REGISTRO_ABATE" (
-    "ID_REGISTRO_ABATE" numeric(10), "ID_LOTE_ABATE" numeric(10), "CODIGO_EMPRESA" numeric(4),
-    "SEQUENCIA_ABATE" numeric(10), "DATA_ABATE" timestamp(0), "ID_DIA" numeric(10),
+    "ID_REGISTRO_ABATE" bigint, "ID_LOTE_ABATE" bigint, "CODIGO_EMPRESA" integer,
+    "SEQUENCIA_ABATE" bigint, "DATA_ABATE" timestamp(0), "ID_DIA" bigint,
     "NUMERO_BRINCO" varchar(20) COLLATE "C", "RASTREADO" varchar(1) COLLATE "C",
-    "PROCEDENCIA_FINAL" numeric(6), "ID_ENDERECO_ALMOXARIFADO" numeric(10),
+    "PROCEDENCIA_FINAL" integer, "ID_ENDERECO_ALMOXARIFADO" bigint,
     PRIMARY KEY ("ID_REGISTRO_ABATE"));
 CREATE INDEX "TELVA_PEC.REGISTRO_ABATE_IX1" ON "TELVA_PEC"."REGISTRO_ABATE" ("ID_LOTE_ABATE");
 CREATE INDEX "TELVA_PEC.REGISTRO_ABATE_IX2" ON "TELVA_PEC"."REGISTRO_ABATE"

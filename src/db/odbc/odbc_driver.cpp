@@ -330,6 +330,16 @@ ParamSlot slot_for(const BoundParam& p, const oracle::ServerDialect& dialect) {
     }
     switch (p.type) {
         case FieldType::Float:
+            if (dialect.exact_numbers && std::isfinite(v.as_float()) &&
+                v.as_float() == std::trunc(v.as_float()) && std::fabs(v.as_float()) < 9e15) {
+                // A whole number as a whole number: compared with an integer column, it keeps
+                // the column's index (and its leakproof comparison under row security).
+                s.c_type = SQL_C_SBIGINT;
+                s.sql_type = SQL_BIGINT;
+                s.size = 19;
+                s.integer = static_cast<std::int64_t>(v.as_float());
+                return s;
+            }
             if (dialect.exact_numbers && std::isfinite(v.as_float())) {
                 // The shortest text that reads back as the same double, as an exact decimal.
                 char digits[32];

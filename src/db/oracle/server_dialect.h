@@ -26,8 +26,9 @@ struct ServerDialect {
     std::optional<Target> target;
     // DATE values are bound and read as date-times; else as texts 'YYYY-MM-DD HH:MM:SS'.
     bool typed_dates;
-    // A Float parameter is bound as an exact decimal, which the server compares with its
-    // NUMBER columns without converting the column (so their indexes serve).
+    // A Float parameter is bound as a whole number when it is one, else as an exact decimal:
+    // the server compares either with its columns without converting the column (so their
+    // indexes serve).
     bool exact_numbers;
     // The driver describes result columns with their own types and sizes; else it guesses from
     // the first row and the plant extension describes them.

@@ -35,7 +35,10 @@ std::string literal(std::string_view v) {
 
 std::string joined(const std::vector<TargetArg>& args) {
     std::string out;
-    for (std::size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + args[i].sql;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) out += ", ";
+        out += args[i].sql;
+    }
     return out;
 }
 
@@ -61,7 +64,10 @@ class SqliteSql final : public TargetSql {
     }
     std::string like(const std::vector<std::string>& args) const override {
         std::string out = "ORA_LIKE(";
-        for (std::size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + args[i];
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (i) out += ", ";
+            out += args[i];
+        }
         return out + ")";
     }
     std::string divide(const TargetArg& a, const TargetArg& b) const override {
@@ -86,7 +92,10 @@ class PostgresSql final : public TargetSql {
     std::string table(const std::vector<Ident>& parts) const override {
         if (parts.size() == 1 && parts[0].text == "DUAL") return dual();
         std::string out;
-        for (const Ident& p : parts) out += (out.empty() ? "" : ".") + quoted(p.text);
+        for (const Ident& p : parts) {
+            out += out.empty() ? "" : ".";
+            out += quoted(p.text);
+        }
         return out;
     }
     // SCHEMA.PACKAGE.NAME is the function "PACKAGE.NAME" of the schema SCHEMA.
