@@ -26,8 +26,8 @@ const std::string& option_value(const Args& args, std::size_t& i) {
 std::int64_t whole_number(const std::string& option, const std::string& text) {
     // Digits, after a minus sign for a negative number: no blank, no plus sign, no exponent.
     const std::size_t first = text.starts_with('-') ? 1 : 0;
-    const bool digits = text.size() > first &&
-                        text.find_first_not_of("0123456789", first) == std::string::npos;
+    const bool digits =
+        text.size() > first && text.find_first_not_of("0123456789", first) == std::string::npos;
     std::size_t used = 0;
     long long v = 0;
     try {

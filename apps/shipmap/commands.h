@@ -40,7 +40,8 @@ Args split_option_values(const Args& args);
 // The value that follows the option args[i]; moves i onto it. Throws std::invalid_argument
 // ("OPTION precisa de um valor") when there is none.
 const std::string& option_value(const Args& args, std::size_t& i);
-// `text` as a whole number: digits, after a minus sign for a negative one. Throws std::invalid_argument naming `option`.
+// `text` as a whole number: digits, after a minus sign for a negative one. Throws
+// std::invalid_argument naming `option`.
 std::int64_t whole_number(const std::string& option, const std::string& text);
 
 // A company code as --company takes it: a whole number from 0 to 9999, in its plain form (so

@@ -6,9 +6,9 @@
 // Names are Oracle's, quoted: the owner TELVA_PCP is the schema "TELVA_PCP", its table FAMILIA
 // the table "TELVA_PCP"."FAMILIA" with upper-case columns, the packaged routine
 // TELVA.PKG_TELVA.SET_EMPRESA the function "TELVA"."PKG_TELVA.SET_EMPRESA". Types: NUMBER(p) is
-// integer or bigint, NUMBER(p,s) numeric(p,s), VARCHAR2(n) is varchar(n) compared byte by byte (COLLATE "C", as Oracle's
-// binary sort), DATE is timestamp(0), BLOB is bytea. The role and its mechanism are described in
-// docs/postgresql.md.
+// integer or bigint, NUMBER(p,s) numeric(p,s), VARCHAR2(n) is varchar(n) compared byte by byte
+// (COLLATE "C", as Oracle's binary sort), DATE is timestamp(0), BLOB is bytea. The role and its
+// mechanism are described in docs/postgresql.md.
 //
 // The whole load is one transaction: a failure leaves the database as it was.
 
