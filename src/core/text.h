@@ -13,6 +13,8 @@ bool iequals(std::string_view a, std::string_view b);
 std::string for_message(std::string_view text, std::size_t max_chars = 200);
 std::string to_upper_ascii(std::string_view text);
 std::string trim(std::string_view text);
+// `text` with every occurrence of `what` (not empty) replaced by `with`, left to right.
+std::string replace_all(std::string text, std::string_view what, std::string_view with);
 // `text` made safe for one line of a log: a backslash becomes "\\", a control character
 // (C0, DEL, C1, U+2028, U+2029) "\xHH" or "\uHHHH", and a byte that is not UTF-8 "\xHH". The
 // result is valid UTF-8 without a line break, and no value can forge a line or a marker.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "db/odbc/connection_string.h"
 #include "plantdb/schema.h"
 
@@ -27,14 +28,6 @@ constexpr const char* kSupportSchemas[] = {"telva_security", "shipmap_runtime"};
 
 // Rows sent per execution of an INSERT.
 constexpr SQLULEN kRowsPerBatch = 500;
-
-std::string replace_all(std::string text, std::string_view what, std::string_view with) {
-    if (what.empty()) return text;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
 
 // `text` between `mark`s, each `mark` inside doubled.
 std::string enclosed(std::string_view text, char mark) {
@@ -347,7 +340,7 @@ class Server {
             text += one;
         }
         if (text.empty()) text = "o driver ODBC não informou a causa";
-        for (const std::string& secret : secrets_) text = replace_all(text, secret, "*****");
+        for (const std::string& secret : secrets_) text = core::replace_all(text, secret, "*****");
         throw std::runtime_error(context + ": " + text);
     }
 

@@ -152,14 +152,6 @@ long oracle_code_in(std::string_view text) {
     return ec == std::errc() && end == text.data() + at + 9 ? code : 0;
 }
 
-std::string replace_all(std::string text, std::string_view what, std::string_view with) {
-    if (what.empty()) return text;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 // The environment and connection handles of one physical session; shared by the session and its
 // statements, so that a statement left open across a reconnection still frees its handle first.
 struct Link {
@@ -202,7 +194,7 @@ struct Link {
     Link& operator=(const Link&) = delete;
 
     std::string scrub(std::string text) const {
-        for (const std::string& s : secrets) text = replace_all(std::move(text), s, "*****");
+        for (const std::string& s : secrets) text = core::replace_all(std::move(text), s, "*****");
         return text;
     }
 

@@ -26,8 +26,6 @@ std::string sqlite_ident(std::string_view name) {
     return out + "\"";
 }
 
-namespace {
-
 std::string quoted_name(std::string_view name) {
     std::string out = "\"";
     for (char c : name) {
@@ -37,14 +35,16 @@ std::string quoted_name(std::string_view name) {
     return out + "\"";
 }
 
-std::string dotted(const std::vector<Ident>& parts) {
+std::string dotted(const std::vector<Ident>& parts, std::size_t from) {
     std::string out;
-    for (const auto& p : parts) {
+    for (std::size_t i = from; i < parts.size(); ++i) {
         if (!out.empty()) out += '.';
-        out += p.text;
+        out += parts[i].text;
     }
     return out;
 }
+
+namespace {
 
 std::string upper_ascii(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

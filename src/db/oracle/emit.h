@@ -36,6 +36,11 @@ EmittedQuery emit_query(Query& query, std::string_view source, const ParamSpelli
 std::string emit_calls(std::vector<Call>& calls, std::string_view source,
                        const ParamSpelling& params, Target target);
 
+// `name` as a double-quoted identifier (a quote inside doubled).
+std::string quoted_name(std::string_view name);
+// The parts of a dotted name from `from` on, joined by '.'.
+std::string dotted(const std::vector<Ident>& parts, std::size_t from = 0);
+
 // An identifier as SQLite should read it: bare when it is a plain upper-case name that is not a
 // SQLite keyword, else in double quotes.
 std::string sqlite_ident(std::string_view name);

@@ -6,24 +6,6 @@ namespace shipmap::db::oracle::detail {
 
 namespace {
 
-std::string quoted(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string dotted(const std::vector<Ident>& parts, std::size_t from = 0) {
-    std::string out;
-    for (std::size_t i = from; i < parts.size(); ++i) {
-        if (!out.empty()) out += '.';
-        out += parts[i].text;
-    }
-    return out;
-}
-
 std::string literal(std::string_view v) {
     std::string out = "'";
     for (char c : v) {
@@ -48,10 +30,10 @@ class SqliteSql final : public TargetSql {
   public:
     std::string name(std::string_view n) const override { return sqlite_ident(n); }
     std::string table(const std::vector<Ident>& parts) const override {
-        return quoted(dotted(parts));
+        return quoted_name(dotted(parts));
     }
     std::string routine(const std::vector<Ident>& parts) const override {
-        return quoted(dotted(parts));
+        return quoted_name(dotted(parts));
     }
     std::string text_literal(std::string_view text) const override { return literal(text); }
     std::string date_literal(std::string_view text) const override { return literal(text); }
@@ -79,7 +61,7 @@ class SqliteSql final : public TargetSql {
     std::string null_safe_equal(const std::string& x, const std::string& s) const override {
         return x + " IS " + s;
     }
-    std::string dual() const override { return quoted("DUAL"); }
+    std::string dual() const override { return quoted_name("DUAL"); }
 };
 
 // --- PostgreSQL ---------------------------------------------------------------------------------
@@ -88,20 +70,20 @@ constexpr std::string_view kRuntime = "shipmap_runtime.";
 
 class PostgresSql final : public TargetSql {
   public:
-    std::string name(std::string_view n) const override { return quoted(n); }
+    std::string name(std::string_view n) const override { return quoted_name(n); }
     std::string table(const std::vector<Ident>& parts) const override {
         if (parts.size() == 1 && parts[0].text == "DUAL") return dual();
         std::string out;
         for (const Ident& p : parts) {
             out += out.empty() ? "" : ".";
-            out += quoted(p.text);
+            out += quoted_name(p.text);
         }
         return out;
     }
     // SCHEMA.PACKAGE.NAME is the function "PACKAGE.NAME" of the schema SCHEMA.
     std::string routine(const std::vector<Ident>& parts) const override {
-        if (parts.size() < 2) return quoted(dotted(parts));
-        return quoted(parts[0].text) + "." + quoted(dotted(parts, 1));
+        if (parts.size() < 2) return quoted_name(dotted(parts));
+        return quoted_name(parts[0].text) + "." + quoted_name(dotted(parts, 1));
     }
     std::string text_literal(std::string_view text) const override {
         return text.empty() ? "NULL" : literal(text);
