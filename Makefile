@@ -26,10 +26,14 @@ sample: build
 SQLDIR     := src/reports/shipping_quarters/sql
 DEMO_ENV   := SHIPMAP_PASSWORD=$${SHIPMAP_PASSWORD:-demo}
 
-# Opens the report screen on the sample plant through the host program (needs a display).
-run: sample
+# Opens the report screen through the host program (needs a display) on a sample plant whose
+# slaughter days end today, as the screen's dates start: $(RUN_DB), made again on a later day.
+RUN_DB ?= $(BUILD)/today-plant.db
+run: build
+	@test -n "$$(find $(RUN_DB) -newermt "$$(date +%F)" 2>/dev/null)" || \
+	  $(BUILD)/apps/shipmap/shipmap sample-db --force --last-day "$$(date +%d/%m/%Y)" $(RUN_DB)
 	@$(DEMO_ENV) $(BUILD)/apps/shipmap-host/shipmap-host --library $(BUILD)/src/host/libshipmap.so.0 \
-	  --server $(SAMPLE_DB) --user DEMO --company 1
+	  --server $(RUN_DB) --user DEMO --company 1
 
 # The same screen on the sample plant loaded into a private PostgreSQL server (needs a display);
 # the server stops when the screen closes.

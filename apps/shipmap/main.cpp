@@ -1,6 +1,7 @@
 // shipmap: the command line of the shipping map.
 //
-//   shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--force]
+//   shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--last-day DD/MM/YYYY]
+//                     [--force]
 //   shipmap sample-db --server NAME --user ADMIN [--password-file FILE] [--days N] ...
 //   shipmap sql (--db FILE | --server NAME) --user USER [--company N] [--password-file FILE]
 //               [--set NAME=VALUE]... [--explain] [SQLFILE]
@@ -24,10 +25,12 @@
 namespace {
 
 const char* const kSampleDbUsage =
-    "  shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--force]\n"
+    "  shipmap sample-db FILE [--days N] [--heads-per-day N] [--seed N] [--last-day DD/MM/YYYY]\n"
+    "                    [--force]\n"
     "  shipmap sample-db --server NAME --user ADMIN [--password-file FILE] [--days N]\n"
-    "                    [--heads-per-day N] [--seed N] [--force]\n"
-    "      grava um banco de dados de fábrica de exemplo\n";
+    "                    [--heads-per-day N] [--seed N] [--last-day DD/MM/YYYY] [--force]\n"
+    "      grava um banco de dados de fábrica de exemplo; os dias de abate terminam em\n"
+    "      --last-day (sem ele, em 01/12/2026)\n";
 const char* const kSqlUsage =
     "  shipmap sql (--db FILE | --server NAME) --user USER [--company N] [--password-file FILE]\n"
     "              [--set NAME=VALUE]... [--explain] [SQLFILE]\n"

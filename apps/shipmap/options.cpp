@@ -55,6 +55,15 @@ bool login_option(const Args& args, std::size_t& i, LoginOptions& o) {
     return true;
 }
 
+// A day typed as DD/MM/AAAA, as "YYYY-MM-DD"; a usage error otherwise.
+std::string iso_day(const std::string& option, const std::string& text) {
+    const QDate day = QDate::fromString(QString::fromStdString(text), QStringLiteral("dd/MM/yyyy"));
+    if (!day.isValid() || day.year() < 1900 || day >= QDate(9998, 12, 31))
+        throw std::invalid_argument(option + " precisa de uma data DD/MM/AAAA de 01/01/1900 a " +
+                                    "30/12/9998, não \"" + text + "\"");
+    return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
 void check_login_options(const LoginOptions& o) {
     if (!o.db.empty() && !o.server.empty())
         throw std::invalid_argument("use --db ou --server, não os dois");
@@ -75,6 +84,8 @@ SampleDbOptions parse_sample_db_options(const Args& args) {
             o.sample.heads_per_day = static_cast<int>(number_between(a, value(), 1, 100000));
         else if (a == "--seed")
             o.sample.seed = static_cast<std::uint64_t>(number_between(a, value(), 0, INT64_MAX));
+        else if (a == "--last-day")
+            o.sample.last_day = iso_day(a, value());
         else if (a == "--force")
             o.force = true;
         else if (a == "--server")

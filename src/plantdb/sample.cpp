@@ -119,13 +119,24 @@ class Insert {
 
 using Day = std::chrono::sys_days;
 
-Day parse_day(std::string_view text) {  // "YYYY-MM-DD"
-    auto number = [&](std::size_t at, std::size_t length) {
+// "YYYY-MM-DD" from 1900-01-01 to 9998-12-30 (a day after it still has four digits of year).
+std::optional<Day> parse_day(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    auto number = [&](std::size_t at, std::size_t length) -> std::optional<int> {
         int value = 0;
+        for (std::size_t i = at; i < at + length; ++i)
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
         std::from_chars(text.data() + at, text.data() + at + length, value);
         return value;
     };
-    return Day{std::chrono::year{number(0, 4)} / number(5, 2) / number(8, 2)};
+    const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (!year || !month || !day || *year < 1900) return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year{*year},
+                                          std::chrono::month{static_cast<unsigned>(*month)},
+                                          std::chrono::day{static_cast<unsigned>(*day)}};
+    if (!ymd.ok() || (*year == 9998 && *month == 12 && *day == 31) || *year > 9998)
+        return std::nullopt;
+    return Day{ymd};
 }
 
 // 'YYYY-MM-DD HH:MM:SS', the stored form of a DATE; `seconds` counts from midnight.
@@ -408,7 +419,7 @@ class Generator {
     Generator(sqlite3* db, const SampleOptions& options)
         : options_(options),
           random_(options.seed),
-          last_day_(parse_day(kSampleLastSlaughterDay)),
+          last_day_(*parse_day(options.last_day)),
           company_(db,
                    R"(INSERT INTO "TELVA_FIS.EMPRESA" (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, CIDADE,
                       UF, LOGOTIPO) VALUES (?, ?, ?, ?, ?, ?))"),
@@ -718,6 +729,12 @@ void validate(const SampleOptions& options) {
     if (options.heads_per_day < 1 || options.heads_per_day > 100000) {
         throw std::invalid_argument(
             "fábrica de exemplo: o número de cabeças por dia deve estar entre 1 e 100000");
+    }
+    if (!parse_day(options.last_day)) {
+        throw std::invalid_argument(
+            "fábrica de exemplo: o último dia de abate deve ser uma data AAAA-MM-DD de 1900-01-01 "
+            "a 9998-12-30, não \"" +
+            options.last_day + "\"");
     }
     if (options.demo_user.empty() || options.demo_user.size() > 30) {
         throw std::invalid_argument(

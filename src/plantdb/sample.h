@@ -11,8 +11,9 @@ struct sqlite3;
 namespace shipmap::plantdb {
 
 // The sample plant is dated, never relative to today, so a file made twice is the same file:
-// slaughter days run up to and including kSampleLastSlaughterDay, one day per SampleOptions::days,
-// and every shipment is invoiced on the day after its carcasses' slaughter.
+// slaughter days run up to and including SampleOptions::last_day (kSampleLastSlaughterDay unless
+// told otherwise), one day per SampleOptions::days, and every shipment is invoiced on the day
+// after its carcasses' slaughter.
 inline constexpr std::string_view kSampleLastSlaughterDay = "2026-12-01";
 
 // Company 1 owns the logo and most of the slaughter; its line 1 is the first line the line list
@@ -26,6 +27,9 @@ struct SampleOptions {
     int heads_per_day = 20;          // carcasses slaughtered per day, 1..100000
     std::uint64_t seed = 1;          // varies weights, tags, customers, stock places, orders
     std::string demo_user = "DEMO";  // database user given the companies 1, 2 and 3; 1..30 chars
+    // The last slaughter day, "YYYY-MM-DD" from 1900-01-01 to 9998-12-30 (its invoices are dated
+    // the day after). A plant made to try the screen ends today; tests keep the fixed day.
+    std::string last_day = std::string(kSampleLastSlaughterDay);
 };
 
 struct SampleSummary {

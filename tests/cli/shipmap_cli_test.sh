@@ -175,11 +175,21 @@ done
 mkdir "$WORK/dir.db.partial"
 "$SHIPMAP" sample-db "$WORK/dir.db" --days 1 --heads-per-day 2 > /dev/null 2>&1
 check "sample-db: a folder named FILE.partial is no obstacle" bash -c "test -s '$WORK/dir.db' && test -d '$WORK/dir.db.partial'"
-for bad in "--days 4294967297" "--days 0" "--heads-per-day -1" "--seed -5"; do
+for bad in "--days 4294967297" "--days 0" "--heads-per-day -1" "--seed -5" "--last-day 2026-12-17" \
+           "--last-day 31/02/2026" "--last-day 1/12/2026" "--last-day 31/12/9998"; do
   "$SHIPMAP" sample-db "$WORK/never.db" $bad > /dev/null 2>&1
   check "sample-db $bad is a usage error" test $? -eq 2
 done
 check "sample-db: nothing made by refused runs" test ! -e "$WORK/never.db"
+# A plant made to try the screen ends on the day asked: the report of that day has its carcasses.
+"$SHIPMAP" sample-db "$WORK/today.db" --days 2 --heads-per-day 3 --last-day 17/12/2026 > /dev/null
+out=$(echo "select min(data_abate) a, max(data_abate) b from telva_pec.registro_abate" |
+  "$SHIPMAP" sql --db "$WORK/today.db" --user DEMO 2>&1)
+check "sample-db --last-day: the slaughter days end on that day" \
+  bash -c "printf '%s' \"\$1\" | tail -1 | grep -q '^2026-12-16 00:00:00,2026-12-17 00:00:00'" _ "$out"
+"$SHIPMAP" report --db "$WORK/today.db" --user DEMO --line 1 --from 17/12/2026 --to 17/12/2026 \
+  --text --out "$WORK/today.txt" > /dev/null 2>&1
+check "sample-db --last-day: that day's report has rows" grep -q "17/12/2026" "$WORK/today.txt"
 
 # sample-db --force follows the rules of a report's --out: only a regular file is replaced, a
 # link's target is replaced and the link kept, a device or a pipe is no place for a plant.

@@ -487,22 +487,30 @@ TEST(SampleData, SameOptionsGiveTheSameContentAndAnotherSeedDoesNot) {
 }
 
 TEST(SampleData, SizeAndDatesFollowTheOptions) {
+    const std::string fixed(kSampleLastSlaughterDay);
     const struct {
         int days;
         int heads_per_day;
+        std::string last_day;
         const char* first_day;
+        const char* last_invoice_day;
     } cases[] = {
-        {1, 1, "2026-12-01 00:00:00"},
-        {2, 7, "2026-11-30 00:00:00"},
-        {3, 20, "2026-11-29 00:00:00"},
-        {40, 3, "2026-10-23 00:00:00"},
+        {1, 1, fixed, "2026-12-01 00:00:00", "2026-12-02"},
+        {2, 7, fixed, "2026-11-30 00:00:00", "2026-12-02"},
+        {3, 20, fixed, "2026-11-29 00:00:00", "2026-12-02"},
+        {40, 3, fixed, "2026-10-23 00:00:00", "2026-12-02"},
+        // Another last day moves every date, across a month, a year and a leap day.
+        {3, 20, "2027-01-01", "2026-12-30 00:00:00", "2027-01-02"},
+        {2, 5, "2028-03-01", "2028-02-29 00:00:00", "2028-03-02"},
+        {1, 2, "2026-12-31", "2026-12-31 00:00:00", "2027-01-01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.days) + " days, " + std::to_string(c.heads_per_day) +
-                     " heads");
+                     " heads, last day " + c.last_day);
         SampleOptions options;
         options.days = c.days;
         options.heads_per_day = c.heads_per_day;
+        options.last_day = c.last_day;
         Database db;
         create_plant_schema(db.get());
         const SampleSummary summary = write_sample_data(db.get(), options);
@@ -515,8 +523,10 @@ TEST(SampleData, SizeAndDatesFollowTheOptions) {
                                            COUNT(DISTINCT DATA_ABATE)
                                     FROM "TELVA_PEC.REGISTRO_ABATE")"),
                   (std::vector<std::vector<std::string>>{
-                      {c.first_day, std::string(kSampleLastSlaughterDay) + " 00:00:00",
-                       std::to_string(c.days)}}));
+                      {c.first_day, c.last_day + " 00:00:00", std::to_string(c.days)}}));
+        EXPECT_EQ(rows(db.get(), R"(SELECT MAX(substr(DATA_EMISSAO, 1, 10))
+                                    FROM "TELVA_FIS.NOTA_FISCAL")"),
+                  (std::vector<std::vector<std::string>>{{c.last_invoice_day}}));
 
         // The summary lists every table with its true count.
         std::set<std::string> listed;
@@ -539,18 +549,29 @@ TEST(SampleData, SizeAndDatesFollowTheOptions) {
 }
 
 TEST(SampleData, RejectsOptionsOutOfRangeBeforeWriting) {
+    const std::string day(kSampleLastSlaughterDay);
     const struct {
         int days;
         int heads_per_day;
         const char* user;
+        std::string last_day;
     } cases[] = {
-        {0, 20, "DEMO"},
-        {3, 0, "DEMO"},
-        {-1, 20, "DEMO"},
-        {3661, 20, "DEMO"},
-        {3, 100001, "DEMO"},
-        {3, 20, ""},
-        {3, 20, "A_USER_NAME_LONGER_THAN_30_CHARS"},
+        {0, 20, "DEMO", day},
+        {3, 0, "DEMO", day},
+        {-1, 20, "DEMO", day},
+        {3661, 20, "DEMO", day},
+        {3, 100001, "DEMO", day},
+        {3, 20, "", day},
+        {3, 20, "A_USER_NAME_LONGER_THAN_30_CHARS", day},
+        {3, 20, "DEMO", ""},
+        {3, 20, "DEMO", "2026-02-29"},
+        {3, 20, "DEMO", "2026-13-01"},
+        {3, 20, "DEMO", "2026-12-1"},
+        {3, 20, "DEMO", "01/12/2026"},
+        {3, 20, "DEMO", "2026-12-01 "},
+        {3, 20, "DEMO", "+026-12-01"},
+        {3, 20, "DEMO", "1899-12-31"},
+        {3, 20, "DEMO", "9998-12-31"},
     };
     for (const auto& c : cases) {
         Database db;
@@ -559,8 +580,9 @@ TEST(SampleData, RejectsOptionsOutOfRangeBeforeWriting) {
         options.days = c.days;
         options.heads_per_day = c.heads_per_day;
         options.demo_user = c.user;
+        options.last_day = c.last_day;
         EXPECT_THROW(write_sample_data(db.get(), options), std::invalid_argument)
-            << c.days << ' ' << c.heads_per_day << " '" << c.user << "'";
+            << c.days << ' ' << c.heads_per_day << " '" << c.user << "' '" << c.last_day << "'";
         EXPECT_EQ(count(db.get(), R"(SELECT COUNT(*) FROM "TELVA_FIS.EMPRESA")"), 0);
     }
 }
