@@ -465,8 +465,9 @@ ShippingMapFilter TF_RMapeamentoExpedicaoRazodi::Filter() const {
     f.line_company =
         cds_LinhaProducao.empty() ? 0.0 : cds_LinhaProducao.value("CODIGO_EMPRESA").as_float();
     f.by_date = cbFiltrarDataAbate->isChecked();
-    f.first_date = cxDateEditDataAbate->text();
-    f.last_date = cxDateEditDataAbateFinal->text();
+    // As shown, blanks of the mask included: a refusal quotes what the user sees.
+    f.first_date = cxDateEditDataAbate->displayText();
+    f.last_date = cxDateEditDataAbateFinal->displayText();
     f.family = {static_cast<double>(edtFamilia->Value()), lblFamilia->text()};
     f.family_group = referencia_rastreabilidade;
     f.qualification = {static_cast<double>(edtHabilitacao->Value()), lblHabilitacao->text()};
@@ -487,7 +488,15 @@ reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
             ui::ShowError(refused->message, this);
         else
             ui::ShowWarning(refused->message, this);
-        if (refused->focus_packing_list) edRomaneio->setFocus();
+        using Field = ShippingMapRefusal::Field;
+        if (refused->focus == Field::PackingList) edRomaneio->setFocus();
+        TDateEdit* const date = refused->focus == Field::FirstDate  ? cxDateEditDataAbate
+                                : refused->focus == Field::LastDate ? cxDateEditDataAbateFinal
+                                                                    : nullptr;
+        if (date) {
+            date->setFocus(Qt::OtherFocusReason);
+            date->selectAll();  // typing replaces the date
+        }
         ui::Abort();
     }
     ImprimiDataEmissao = run_.data(filter.view).header.emission;

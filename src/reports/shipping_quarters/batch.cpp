@@ -48,7 +48,7 @@ int write_text_dump(reportengine::Report& report, const BatchRequest& request,
 
 BatchOutcome refused(ShippingMapRefusal::Kind kind, const QString& message) {
     BatchOutcome o;
-    o.refusal = ShippingMapRefusal{kind, message, false};
+    o.refusal = ShippingMapRefusal{kind, message};
     return o;
 }
 

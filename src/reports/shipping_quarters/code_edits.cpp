@@ -1,6 +1,7 @@
 #include "reports/shipping_quarters/code_edits.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <stdexcept>
 
 #include "core/format_settings.h"
@@ -25,6 +26,27 @@ std::optional<core::DateTime> TDateEdit::Date() const { return parse_slaughter_d
 void TDateEdit::SetDate(core::DateTime date) {
     const core::CivilDateTime c = core::to_civil(date);
     setText(QString::asprintf("%02d/%02d/%04d", c.day, c.month, c.year));
+}
+
+void TDateEdit::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    // Typing over a selection types where the selection starts.
+    const int at = hasSelectedText() ? selectionStart() : cursorPosition();
+    // "/" right after the first digit of the day (position 0) or of the month (position 3).
+    if (typed == QLatin1String("/") && (at == 1 || at == 4) && digit_typed_at_ == at - 1 &&
+        !hasSelectedText()) {
+        QString t = text();
+        t[at] = t[at - 1];
+        t[at - 1] = u'0';
+        setText(t);
+        setCursorPosition(at + 2);
+        digit_typed_at_ = -1;
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+    const bool digit = typed.size() == 1 && typed[0].isDigit();
+    digit_typed_at_ = digit && cursorPosition() == at + 1 ? at : -1;
 }
 
 void TDateEdit::SetEnabledLook(bool enabled) {

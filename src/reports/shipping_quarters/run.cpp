@@ -104,9 +104,41 @@ QString ShippingMapRun::packing_list_date(const QString& number) {
 }
 
 std::optional<ShippingMapRefusal> ShippingMapRun::check(const ShippingMapFilter& filter) {
-    if (!filter.by_date && filter.packing_list.code <= 0)
-        return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
-                                  QString::fromUtf8(kMsgNeedPackingList), true};
+    using Field = ShippingMapRefusal::Field;
+    using Kind = ShippingMapRefusal::Kind;
+    if (!filter.by_date) {
+        if (filter.packing_list.code <= 0)
+            return ShippingMapRefusal{Kind::Warning, QString::fromUtf8(kMsgNeedPackingList),
+                                      Field::PackingList};
+        return std::nullopt;
+    }
+    // Each date in the order of the fields, so the first one wrong takes the focus.
+    struct DateField {
+        const QString& text;
+        Field field;
+        const char* missing;
+        const char* invalid;
+    };
+    const DateField fields[] = {
+        {filter.first_date, Field::FirstDate, kMsgFirstDateMissing, kMsgFirstDateInvalid},
+        {filter.last_date, Field::LastDate, kMsgLastDateMissing, kMsgLastDateInvalid},
+    };
+    std::optional<core::DateTime> days[2];
+    for (int i = 0; i < 2; ++i) {
+        const DateField& f = fields[i];
+        try {
+            days[i] = parse_slaughter_date(f.text);
+        } catch (const std::runtime_error&) {
+            return ShippingMapRefusal{Kind::Error, QString::fromUtf8(f.invalid).arg(f.text),
+                                      f.field};
+        }
+        if (!days[i]) return ShippingMapRefusal{Kind::Error, QString::fromUtf8(f.missing), f.field};
+    }
+    if (*days[1] < *days[0])
+        return ShippingMapRefusal{
+            Kind::Warning,
+            QString::fromUtf8(kMsgPeriodReversed).arg(filter.first_date, filter.last_date),
+            Field::LastDate};
     return std::nullopt;
 }
 
@@ -204,7 +236,7 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
         if (!d.feed.wait_for(1)) {
             stop_rows(filter.view);
             return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
-                                      QString::fromUtf8(kMsgNoData), false};
+                                      QString::fromUtf8(kMsgNoData)};
         }
     } catch (...) {
         stop_rows(filter.view);

@@ -37,6 +37,16 @@ inline constexpr const char* kMsgNeedPackingList =
 inline constexpr const char* kMsgNoData =
     "Atenção! Não há dados para serem visualizados com os filtros informados! ";
 inline constexpr const char* kMsgDatesMissing = "Informe as datas inicial e final do abate.";
+// The date filter's own refusals: each names the field, which then takes the focus.
+inline constexpr const char* kMsgFirstDateMissing = "Informe a data inicial do abate.";
+inline constexpr const char* kMsgLastDateMissing = "Informe a data final do abate.";
+inline constexpr const char* kMsgFirstDateInvalid =
+    "Data inicial do abate: '%1' não é uma data válida. Informe a data no formato DD/MM/AAAA.";
+inline constexpr const char* kMsgLastDateInvalid =
+    "Data final do abate: '%1' não é uma data válida. Informe a data no formato DD/MM/AAAA.";
+inline constexpr const char* kMsgPeriodReversed =
+    "O período do abate termina antes de começar: a data final (%2) é anterior à data inicial "
+    "(%1). Informe uma data final igual ou posterior à inicial.";
 
 // A slaughter date as typed through the mask "dd/mm/yyyy": nothing when no digit was typed;
 // std::runtime_error ("'31/02/2026' não é uma data válida. Informe a data no formato DD/MM/AAAA.")
@@ -73,7 +83,9 @@ struct ShippingMapRefusal {
     enum class Kind { Warning, Error };
     Kind kind = Kind::Warning;
     QString message;
-    bool focus_packing_list = false;  // the field the user must fill
+    // The field the user must fill or mend, which takes the focus.
+    enum class Field { None, PackingList, FirstDate, LastDate };
+    Field focus = Field::None;
 };
 
 // What the page header prints, fixed when the run was prepared.
@@ -147,7 +159,9 @@ class ShippingMapRun {
     // A packing list's date as text ("" when there is no such packing list).
     QString packing_list_date(const QString& number);
 
-    // The refusal of a filter before any statement runs.
+    // The refusal of a filter before any statement runs: the date filter without a packing
+    // list, and with the date filter a date left empty, a text that is no date, or a final date
+    // before the initial one (each naming its field).
     static std::optional<ShippingMapRefusal> check(const ShippingMapFilter& filter);
     // check(); then the view's main statement built from its template, the company logo (once
     // per view) and the plant's emission-date setting read, and the main rows fetched into the

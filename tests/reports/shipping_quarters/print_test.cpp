@@ -366,6 +366,12 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
          "Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! "},
         {"unknown line", [](BatchRequest& r) { r.line = 99; },
          "Linha de Produção 99 não encontrada!"},
+        {"a slaughter date that is no date", [](BatchRequest& r) { r.from = "31/02/2026"; },
+         "Data inicial do abate: '31/02/2026' não é uma data válida. Informe a data no formato "
+         "DD/MM/AAAA."},
+        {"the period reversed", [](BatchRequest& r) { r.from = "01/12/2026", r.to = "29/11/2026"; },
+         "O período do abate termina antes de começar: a data final (29/11/2026) é anterior à "
+         "data inicial (01/12/2026). Informe uma data final igual ou posterior à inicial."},
     };
     for (const Case& c : cases) {
         recorder.shown.clear();
@@ -377,11 +383,6 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
         EXPECT_EQ(messages(), std::vector<QString>{QString::fromUtf8(c.message)}) << c.name;
         EXPECT_FALSE(QFile::exists(out)) << c.name;
     }
-    // A slaughter date that is no date fails as an error, not as a refusal.
-    BatchRequest bad = request(View::Product, true, out_file("bad.txt"));
-    bad.from = "31/02/2026";
-    EXPECT_THROW(run_batch(*host::context(), bad), std::exception);
-
     // Without the date filter a packing list is enough; the header has no slaughter-date line
     // and shows the packing list's number.
     BatchRequest by_list = request(View::Invoice, true, out_file("list.txt"));

@@ -120,41 +120,58 @@ TEST_F(Run, EachFilterBuildsItsClausesAndBindings) {
 }
 
 TEST_F(Run, RefusalsAndDateErrors) {
+    using Field = ShippingMapRefusal::Field;
+    using Kind = ShippingMapRefusal::Kind;
     struct Case {
         const char* name;
         void (*change)(ShippingMapFilter&);
         const char* refusal;  // nullptr: none
-        bool focus_packing_list;
-        const char* error;  // what prepare() throws, nullptr: nothing
+        Kind kind;
+        Field focus;
     } cases[] = {
-        {"every filter open", [](ShippingMapFilter&) {}, nullptr, false, nullptr},
+        {"every filter open", [](ShippingMapFilter&) {}, nullptr, Kind::Warning, Field::None},
         {"no dates and no packing list", [](ShippingMapFilter& f) { f.by_date = false; },
-         kMsgNeedPackingList, true, nullptr},
+         kMsgNeedPackingList, Kind::Warning, Field::PackingList},
         {"no rows", [](ShippingMapFilter& f) { f.first_date = f.last_date = "01/01/2020"; },
-         kMsgNoData, false, nullptr},
-        {"a date left empty", [](ShippingMapFilter& f) { f.last_date = "__/__/____"; }, nullptr,
-         false, kMsgDatesMissing},
-        {"a date that is none", [](ShippingMapFilter& f) { f.first_date = "31/02/2026"; }, nullptr,
-         false, "'31/02/2026' não é uma data válida. Informe a data no formato DD/MM/AAAA."},
+         kMsgNoData, Kind::Warning, Field::None},
+        {"the final date left empty", [](ShippingMapFilter& f) { f.last_date = "__/__/____"; },
+         "Informe a data final do abate.", Kind::Error, Field::LastDate},
+        {"both dates left empty", [](ShippingMapFilter& f) { f.first_date = f.last_date = ""; },
+         "Informe a data inicial do abate.", Kind::Error, Field::FirstDate},
+        {"an initial date that is none", [](ShippingMapFilter& f) { f.first_date = "31/02/2026"; },
+         "Data inicial do abate: '31/02/2026' não é uma data válida. Informe a data no formato "
+         "DD/MM/AAAA.",
+         Kind::Error, Field::FirstDate},
+        {"a final date that is none", [](ShippingMapFilter& f) { f.last_date = "1_/12/2026"; },
+         "Data final do abate: '1_/12/2026' não é uma data válida. Informe a data no formato "
+         "DD/MM/AAAA.",
+         Kind::Error, Field::LastDate},
+        {"the final date before the initial",
+         [](ShippingMapFilter& f) { f.first_date = "01/12/2026", f.last_date = "30/11/2026"; },
+         "O período do abate termina antes de começar: a data final (30/11/2026) é anterior à "
+         "data inicial (01/12/2026). Informe uma data final igual ou posterior à inicial.",
+         Kind::Warning, Field::LastDate},
+        {"one day", [](ShippingMapFilter& f) { f.first_date = f.last_date = "30/11/2026"; },
+         nullptr, Kind::Warning, Field::None},
+        // Packing list 1 holds no carcass of the sample: the statement ran, no date was checked.
+        {"no date filter, so no date checked",
+         [](ShippingMapFilter& f) {
+             f.by_date = false, f.first_date = "31/02/2026", f.last_date = "";
+             f.packing_list.code = 1;
+         },
+         kMsgNoData, Kind::Warning, Field::None},
     };
     for (const Case& c : cases) {
         ShippingMapFilter f = filter(View::Product);
         c.change(f);
-        try {
-            const auto refused = run.prepare(f);
-            EXPECT_EQ(c.error, nullptr) << c.name << ": nothing thrown";
-            ASSERT_EQ(refused.has_value(), c.refusal != nullptr) << c.name;
-            if (refused) {
-                EXPECT_EQ(refused->message.toStdString(), c.refusal) << c.name;
-                EXPECT_EQ(refused->focus_packing_list, c.focus_packing_list) << c.name;
-            } else {
-                EXPECT_GT(run.data(View::Product).rows.record_count(), 0) << c.name;
-            }
-        } catch (const std::runtime_error& e) {
-            ASSERT_NE(c.error, nullptr) << c.name << ": " << e.what();
-            EXPECT_STREQ(e.what(), c.error) << c.name;
-            // The date clause is in place: the statement shows what was being built.
-            EXPECT_TRUE(has(run.data(View::Product).main, kClauseDateMain)) << c.name;
+        const auto refused = run.prepare(f);
+        ASSERT_EQ(refused.has_value(), c.refusal != nullptr) << c.name;
+        if (refused) {
+            EXPECT_EQ(refused->message.toStdString(), c.refusal) << c.name;
+            EXPECT_EQ(refused->kind, c.kind) << c.name;
+            EXPECT_EQ(refused->focus, c.focus) << c.name;
+        } else if (f.by_date) {
+            EXPECT_GT(run.data(View::Product).rows.record_count(), 0) << c.name;
         }
     }
 }

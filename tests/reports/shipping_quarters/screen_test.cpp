@@ -213,12 +213,94 @@ TEST_F(Screen, SecondRunUsesOnlyItsOwnFilters) {
     EXPECT_NE(screen->Q_Relatorio.find_param("DATA_ABATE_INICIAL"), nullptr);
 }
 
-TEST_F(Screen, FinalDateBeforeTheInitialGivesTheNoDataWarning) {
-    screen->cxDateEditDataAbate->setText("01/12/2026");
-    screen->cxDateEditDataAbateFinal->setText("29/11/2026");
+// A date the run cannot use is named, and its field takes the focus with its text selected, so
+// the user types the date again at once.
+TEST_F(Screen, ADateErrorNamesItsFieldAndPutsTheFocusThere) {
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* last;
+        ui::MessageKind kind;
+        const char* message;
+        bool focus_on_last;
+    } cases[] = {
+        {"final before initial", "01/12/2026", "29/11/2026", ui::MessageKind::Warning,
+         "O período do abate termina antes de começar: a data final (29/11/2026) é anterior à "
+         "data inicial (01/12/2026). Informe uma data final igual ou posterior à inicial.",
+         true},
+        {"initial is no date", "31/02/2026", "01/12/2026", ui::MessageKind::Error,
+         "Data inicial do abate: '31/02/2026' não é uma data válida. Informe a data no formato "
+         "DD/MM/AAAA.",
+         false},
+        {"final is no date", "29/11/2026", "01/13/2026", ui::MessageKind::Error,
+         "Data final do abate: '01/13/2026' não é uma data válida. Informe a data no formato "
+         "DD/MM/AAAA.",
+         true},
+        {"final left empty", "29/11/2026", "", ui::MessageKind::Error,
+         "Informe a data final do abate.", true},
+        {"initial half typed", "2_/11/2026", "01/12/2026", ui::MessageKind::Error,
+         "Data inicial do abate: '2_/11/2026' não é uma data válida. Informe a data no formato "
+         "DD/MM/AAAA.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.shown.clear();
+        printed_pages = 0;
+        screen->cxDateEditDataAbate->setText(c.first);
+        screen->cxDateEditDataAbateFinal->setText(c.last);
+        screen->DBLookupComboBoxLinha->setFocus();
+        print();
+        ASSERT_EQ(recorder.shown.size(), 1u);
+        EXPECT_EQ(recorder.shown[0].first, c.kind);
+        EXPECT_EQ(recorder.shown[0].second.toStdString(), c.message);
+        EXPECT_EQ(printed_pages, 0);
+        TDateEdit* const wrong =
+            c.focus_on_last ? screen->cxDateEditDataAbateFinal : screen->cxDateEditDataAbate;
+        EXPECT_TRUE(wrong->hasFocus())
+            << "focus on " << QApplication::focusWidget()->objectName().toStdString();
+        EXPECT_EQ(wrong->selectedText(), wrong->displayText());
+    }
+    shipmap::testing::save_screenshot(*screen, "shipping_screen_date_error_focus");
+}
+
+// Dates typed as people type them: a one-digit day or month followed by "/" is that day or month,
+// whatever the field held before.
+TEST_F(Screen, ADayOrMonthOfOneDigitTypedWithASlashIsThatDayOrMonth) {
+    struct Case {
+        const char* before;
+        bool select_all;  // else Home
+        const char* keys;
+        const char* after;
+    } cases[] = {
+        {"29/11/2026", false, "1/12/2026", "01/12/2026"},
+        {"29/11/2026", false, "5/1/2027", "05/01/2027"},
+        {"29/11/2026", false, "12/3/2026", "12/03/2026"},
+        {"29/11/2026", false, "30112026", "30/11/2026"},
+        {"29/11/2026", true, "1/2/2026", "01/02/2026"},
+        {"", false, "7/7/2026", "07/07/2026"},
+        {"", false, "07/07/2026", "07/07/2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.keys);
+        TDateEdit* const edit = screen->cxDateEditDataAbate;
+        edit->setText(c.before);
+        edit->setFocus();
+        if (c.select_all)
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        else
+            QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClicks(edit, c.keys);
+        EXPECT_EQ(edit->text().toStdString(), c.after);
+    }
+    // The typed period runs: 1/12/2026 to 1/12/2026 is the sample's last day.
+    screen->cxDateEditDataAbate->setText("29/11/2026");
+    screen->cxDateEditDataAbate->setFocus();
+    QTest::keyClick(screen->cxDateEditDataAbate, Qt::Key_Home);
+    QTest::keyClicks(screen->cxDateEditDataAbate, "1/12/2026");
     print();
-    EXPECT_EQ(texts(), std::vector<QString>{kNoData});
-    EXPECT_EQ(printed_pages, 0);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_GT(printed_pages, 0);
 }
 
 TEST_F(Screen, EmissionDatePrintsOnlyForTheSettingOne) {
@@ -480,7 +562,8 @@ TEST_F(Screen, EmptySlaughterDateFailsThroughTheErrorDisplay) {
     print();
     ASSERT_EQ(recorder.shown.size(), 1u);
     EXPECT_EQ(recorder.shown[0].first, ui::MessageKind::Error);
-    EXPECT_NE(screen->Q_Relatorio.sql().find("R.DATA_ABATE BETWEEN"), std::string::npos);
+    EXPECT_EQ(recorder.shown[0].second, QString::fromUtf8("Informe a data inicial do abate."));
+    EXPECT_TRUE(screen->cxDateEditDataAbate->hasFocus());
 }
 
 }  // namespace
