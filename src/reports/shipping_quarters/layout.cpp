@@ -639,7 +639,8 @@ ShippingMapItems build_shipping_map(re::Report& report, View view, re::Pipeline&
     report.page.document_name = "Report";
     report.page.duplex = false;  // one-sided, whatever the printer's default
     report.preview.thumbnails = true;
-    report.preview.text_search = false;
+    // A supervisor finds a client or an order in thousands of pages; nothing printed changes.
+    report.preview.text_search = true;
     report.pipeline = &main;
 
     page_header(report.page_header, n, v, out);

@@ -434,11 +434,31 @@ TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
         EXPECT_EQ(seen->parent(), screen);
         EXPECT_EQ(host::CF_Preview7, seen.data());
         EXPECT_EQ(seen->ppViewer1->report(), &screen->ppRelatorio);
-        // The report's preview settings: thumbnails shown, no text search.
+        // The report's preview settings: thumbnails shown, and a text found in every page.
         EXPECT_TRUE(seen->Miniaturas->isVisible());
         EXPECT_TRUE(seen->Miniaturas1->isChecked());
-        EXPECT_FALSE(seen->Pesquisar1->isEnabled());
+        EXPECT_TRUE(seen->Pesquisar1->isVisible());
+        EXPECT_TRUE(seen->Pesquisar1->isEnabled());
         shipmap::testing::save_screenshot(*seen, "shipping_map_preview");
+        // Ctrl+F from the page box, a client's name, F3 and Shift+F3 walk its pages.
+        seen->NumEdit1->setFocus();
+        QTest::keyClick(seen->NumEdit1, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(seen->EditPesquisa->hasFocus());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seen->ppViewer1->generating(); }, 30000));
+        // The client of the rows' current row, as its order's header prints it.
+        const QString client =
+            QString::fromStdString(screen->cds_Relatorio.value("CLIENTE").as_text());
+        ASSERT_FALSE(client.isEmpty());
+        QTest::keyClicks(seen->EditPesquisa, client);
+        EXPECT_GT(seen->ppViewer1->search_matches(), 0);
+        EXPECT_FALSE(seen->ppViewer1->match_rects().isEmpty());
+        const int first = seen->ppViewer1->page_number();
+        QTest::keyClick(seen->EditPesquisa, Qt::Key_F3);
+        QTest::keyClick(seen->EditPesquisa, Qt::Key_F3, Qt::ShiftModifier);
+        EXPECT_EQ(seen->ppViewer1->page_number(), first);
+        shipmap::testing::save_screenshot(*seen, "shipping_map_preview_search");
+        QTest::keyClick(seen->EditPesquisa, Qt::Key_Escape);
+        EXPECT_FALSE(seen->PanelPesquisa->isVisible());
         seen->Sair1->trigger();
     });
     QTest::mouseClick(screen->B_Visualiza, Qt::LeftButton);
