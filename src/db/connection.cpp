@@ -29,14 +29,27 @@ FieldSpec Connection::map_type(std::string_view declared_type) const {
 
 void Connection::open() { ensure_open(); }
 
-void Connection::close() { session_.reset(); }
+void Connection::close() { drop_session(); }
+
+void Connection::drop_session() {
+    std::unique_ptr<Session> gone;
+    {
+        const std::lock_guard lock(session_guard_);
+        gone = std::move(session_);
+    }
+}
+
+void Connection::interrupt() noexcept {
+    const std::lock_guard lock(session_guard_);
+    if (session_) session_->interrupt();
+}
 
 void Connection::ensure_open() {
     if (!session_) connect_physical();
 }
 
 void Connection::reconnect() {
-    session_.reset();
+    drop_session();
     connect_physical();
 }
 
@@ -49,8 +62,12 @@ void Connection::connect_physical() {
             throw Error(0, "nenhum driver de banco de dados \"" + driver_id_ +
                                "\" (a conexão não foi configurada: chame DBSyncXE antes)");
     }
-    session_ = driver_->connect(params_);
-    session_->set_fetch_rows(fetch_rows_);
+    std::unique_ptr<Session> session = driver_->connect(params_);
+    session->set_fetch_rows(fetch_rows_);
+    {
+        const std::lock_guard lock(session_guard_);
+        session_ = std::move(session);
+    }
     ++connect_count_;
     if (!after_connect_) return;
     connecting_ = true;
@@ -58,7 +75,7 @@ void Connection::connect_physical() {
         after_connect_(*this);
     } catch (...) {
         connecting_ = false;
-        session_.reset();
+        drop_session();
         throw;
     }
     connecting_ = false;

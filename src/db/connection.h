@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ class Connection {
         if (session_) session_->end_consistent_read();
     }
     bool shares_its_snapshot() const { return session_ && session_->shares_its_snapshot(); }
+    // Asks the statement the session runs, on the thread that took the connection over (a table
+    // feed's worker), to stop: it fails soon with a db::Error (see Session::interrupt). May be
+    // called from any thread; nothing happens when no statement runs.
+    void interrupt() noexcept;
     // How many physical sessions were opened so far.
     int connect_count() const { return connect_count_; }
 
@@ -120,6 +125,8 @@ class Connection {
   private:
     void ensure_open();
     void reconnect();
+    // Takes the session away under the guard, and closes it outside it.
+    void drop_session();
     void connect_physical();
 
     std::shared_ptr<Driver> driver_;
@@ -130,6 +137,8 @@ class Connection {
     std::vector<MappingRule> mapping_rules_;
     Event before_connect_, after_connect_;
     std::unique_ptr<Session> session_;
+    // Held while session_ changes and while interrupt() reaches it from another thread.
+    std::mutex session_guard_;
     int connect_count_ = 0;
     bool connecting_ = false;
     bool consistent_read_ = false;  // between begin_ and end_consistent_read()

@@ -79,6 +79,11 @@ class Session {
     // sees (an exported snapshot). None of today's backends can: a SQLite file may be replaced
     // between two opens, and Oracle's would need AS OF SCN on every table.
     virtual bool shares_its_snapshot() const { return false; }
+    // Asks the statement this session runs on another thread to stop: it then fails soon with a
+    // db::Error, and the session stays usable. Nothing happens when no statement runs. The one
+    // call that may come from another thread than the one using the session. The default cannot
+    // interrupt: the statement runs to its end.
+    virtual void interrupt() noexcept {}
     // Test hook: from now on this physical connection behaves as lost.
     virtual void simulate_loss() = 0;
     // Test hook: the connection is lost while the next statement whose text holds `fragment`

@@ -1,5 +1,6 @@
 #include "db/table_feed.h"
 
+#include <chrono>
 #include <limits>
 #include <stdexcept>
 
@@ -11,6 +12,8 @@ namespace {
 constexpr std::size_t kStep = 64;
 // Rows handed over at once while the owner is not waiting.
 constexpr long kChunkRows = 4096;
+// How long a cancel waits for the worker to see it before interrupting its statement (again).
+constexpr std::chrono::milliseconds kInterruptEvery{20};
 
 }  // namespace
 
@@ -28,6 +31,7 @@ void TableFeed::start(Query& query, MemTable& table, MemTable::TypeHints hints) 
     rows_read_ = 0;
     complete_ = false;
     table_ = &table;
+    connection_ = &query.connection();
     worker_ = std::thread([this, &query, hints = std::move(hints)] { work(query, hints); });
     running_ = true;  // only once there is a worker to wait for
 }
@@ -125,11 +129,44 @@ bool TableFeed::wait_for(long rows) {
     return true;
 }
 
+std::optional<bool> TableFeed::wait_for(long rows, std::chrono::milliseconds limit) {
+    if (!table_) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (running_) take_chunks();
+    while (table_->record_count() < rows) {
+        if (!running_) {
+            if (failed_) std::rethrow_exception(failed_);
+            return false;
+        }
+        if (take_chunks() || table_->record_count() >= rows) continue;
+        waiting_ = true;
+        bool arrived = false;
+        {
+            std::unique_lock lock(mutex_);
+            arrived =
+                ready_.wait_until(lock, deadline, [this] { return !chunks_.empty() || done_; });
+        }
+        waiting_ = false;
+        if (!arrived) return std::nullopt;
+    }
+    return true;
+}
+
 void TableFeed::finish() { wait_for(std::numeric_limits<long>::max()); }
 
 void TableFeed::cancel() noexcept {
     if (!running_) return;
     cancelled_ = true;
+    // The worker looks at cancelled_ between rows; a statement still computing its first row (a
+    // sort, a server's whole answer) is interrupted, again until the worker is seen to end, as
+    // the statement may begin only after an interrupt came.
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            if (ready_.wait_for(lock, kInterruptEvery, [this] { return done_; })) break;
+        }
+        connection_->interrupt();
+    }
     if (worker_.joinable()) worker_.join();
     bool complete = false;
     {

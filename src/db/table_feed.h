@@ -11,11 +11,13 @@
 // Identity object; the destructor cancels a feed still running.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "db/memtable.h"
@@ -46,10 +48,15 @@ class TableFeed {
     void finish();
     // Stops the load, closing the query on the worker, and waits for the worker: the rows already
     // in the table stay, and asking for more throws (see wait_for()). A worker that had read the
-    // whole result already ends the feed as finish() would. Waits for the statement's current
-    // step (a sorted result's first step runs the whole statement). Nothing to do when no feed
-    // runs.
+    // whole result already ends the feed as finish() would. A statement still running (a sorted
+    // result's first step runs the whole statement) is interrupted (Connection::interrupt);
+    // where the backend cannot interrupt, cancel() waits for its current step. Nothing to do
+    // when no feed runs.
     void cancel() noexcept;
+
+    // Waits at most `limit` for the table to hold `rows` rows or for the result to end before:
+    // nothing when neither happened in time, else what wait_for(rows) answers.
+    std::optional<bool> wait_for(long rows, std::chrono::milliseconds limit);
 
     // Rows read by the worker so far (from any thread).
     long rows_read() const { return rows_read_.load(std::memory_order_relaxed); }
@@ -61,6 +68,7 @@ class TableFeed {
     void end(std::exception_ptr error);
 
     MemTable* table_ = nullptr;
+    Connection* connection_ = nullptr;  // the query's, interrupted by cancel()
     bool running_ = false;
     std::thread worker_;
     std::mutex mutex_;

@@ -170,5 +170,30 @@ TEST_F(TableFeedTest, CancellingStopsTheFetchAndFreesTheConnection) {
     EXPECT_FALSE(q.active());
 }
 
+// A statement still computing its first row (a sort of 10^12 rows, which no machine ends) is
+// interrupted by the cancel, which would otherwise wait for it: the test then never ends.
+TEST_F(TableFeedTest, CancellingInterruptsAStatementBeforeItsFirstRow) {
+    Query q(connection);
+    q.set_sql("SELECT A.COD FROM T A, T B, T C ORDER BY A.COD * B.COD + C.COD");
+    MemTable fed;
+    TableFeed feed;
+    feed.start(q, fed);
+    EXPECT_EQ(feed.wait_for(1, std::chrono::milliseconds(50)), std::nullopt);
+    EXPECT_TRUE(feed.running());
+    feed.cancel();
+    EXPECT_FALSE(feed.running());
+    EXPECT_EQ(fed.record_count(), 0);
+    EXPECT_THROW(feed.wait_for(1), std::runtime_error);
+
+    // The connection serves the next statement, which the interrupt leaves alone.
+    q.set_sql("SELECT COUNT(*) FROM T");
+    feed.start(q, fed);
+    const std::optional<bool> first = feed.wait_for(1, std::chrono::hours(1));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(*first);
+    feed.finish();
+    EXPECT_EQ(fed.value(0).as_int(), kRows);
+}
+
 }  // namespace
 }  // namespace shipmap::db

@@ -8,6 +8,9 @@
 //   and is closed, so the modal call returns and the test ends instead of waiting for CTest's
 //   time-out.
 // - With Expect::Window, a driver that never saw a window fails the test when it is destroyed.
+// - The window that says the database is being waited for ("EsperaBanco") comes up only when a
+//   statement is slow, as on a loaded machine: it is passed over, so the steps get the window
+//   that follows it, unless the driver was made with Expect::DatabaseWait to drive that one.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +26,7 @@ namespace shipmap::testing {
 
 class ModalDriver {
   public:
-    enum class Expect { Window, MaybeWindow };
+    enum class Expect { Window, MaybeWindow, DatabaseWait };
 
     explicit ModalDriver(std::function<void(QWidget*)> steps, Expect expect = Expect::Window)
         : steps_(std::move(steps)), expect_(expect) {
@@ -31,6 +34,9 @@ class ModalDriver {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             QWidget* window = QApplication::activeModalWidget();
             if (!window || !window->isVisible()) return;
+            if ((window->objectName() == QLatin1String("EsperaBanco")) !=
+                (expect_ == Expect::DatabaseWait))
+                return;
             poll_.stop();
             QApplication::setActiveWindow(window);
             QTest::qWait(30);  // the show handling is queued behind the show
@@ -60,7 +66,7 @@ class ModalDriver {
     ~ModalDriver() {
         poll_.stop();
         guard_.stop();
-        if (expect_ == Expect::Window && !ran_)
+        if (expect_ != Expect::MaybeWindow && !ran_)
             ADD_FAILURE() << "the expected modal window did not appear";
     }
     ModalDriver(const ModalDriver&) = delete;

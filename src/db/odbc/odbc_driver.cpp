@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -164,6 +165,9 @@ struct Link {
     std::optional<bool> row_arrays;  // the "Row_Arrays" setting; nothing: by product
     // Texts that must never reach a message: the password and the connection string.
     std::vector<std::string> secrets;
+    // The link's statement handles, for a cancel from another thread.
+    std::mutex statements_guard;
+    std::vector<SQLHSTMT> statements;
 
     Link() {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
@@ -239,6 +243,8 @@ class Statement {
     explicit Statement(std::shared_ptr<Link> link) : link_(std::move(link)) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, link_->dbc, &handle_)))
             link_->fail(SQL_HANDLE_DBC, link_->dbc);
+        const std::lock_guard lock(link_->statements_guard);
+        link_->statements.push_back(handle_);
     }
     ~Statement();
     Statement(const Statement&) = delete;
@@ -311,7 +317,11 @@ struct ParamSlot {
     SQLLEN indicator = 0;
 };
 
-Statement::~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle_); }
+Statement::~Statement() {
+    const std::lock_guard lock(link_->statements_guard);
+    std::erase(link_->statements, handle_);
+    SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+}
 
 ParamSlot slot_for(const BoundParam& p, const oracle::ServerDialect& dialect) {
     ParamSlot s;
@@ -831,6 +841,12 @@ class OdbcSession : public Session {
 
     void set_fetch_rows(int rows) override { fetch_rows_ = rows; }
     std::string product() const override { return link_->dbms; }
+
+    void interrupt() noexcept override {
+        if (!link_->dialect->cancels_from_another_thread) return;
+        const std::lock_guard lock(link_->statements_guard);
+        for (SQLHSTMT statement : link_->statements) SQLCancel(statement);
+    }
 
     void begin_consistent_read() override {
         check_alive();

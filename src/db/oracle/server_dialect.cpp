@@ -25,6 +25,7 @@ constexpr std::array kDialects = {
         .session_setup = "",
         .consistent_read = "SET TRANSACTION READ ONLY",
         .role_statement = "",
+        .cancels_from_another_thread = true,
         .plant_extension = false,
     },
     ServerDialect{
@@ -44,6 +45,9 @@ constexpr std::array kDialects = {
         .session_setup = "",
         .consistent_read = "",
         .role_statement = "SELECT shipmap_set_role(:ROLE, :PASSWORD)",
+        // The SQLite ODBC driver gives no assurance that a statement may be cancelled while
+        // another thread steps it.
+        .cancels_from_another_thread = false,
         .plant_extension = true,
     },
     ServerDialect{
@@ -68,6 +72,7 @@ constexpr std::array kDialects = {
                          "set_config('enable_nestloop', 'off', false)",
         .consistent_read = "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY",
         .role_statement = "SELECT telva_security.enable_role(:ROLE, :PASSWORD)",
+        .cancels_from_another_thread = true,
         .plant_extension = false,
     },
 };

@@ -50,6 +50,9 @@ struct ServerDialect {
     // How SET ROLE role IDENTIFIED BY password reaches the server: "" as written, else this
     // statement with the parameters :ROLE and :PASSWORD.
     std::string_view role_statement;
+    // SQLCancel from another thread stops the statement running (ODBC's cancel of a statement
+    // in progress); else the statement runs to its end and is then dropped.
+    bool cancels_from_another_thread;
     // The plant extension answers the logon, describes result columns and releases its
     // statements before the connection closes.
     bool plant_extension;

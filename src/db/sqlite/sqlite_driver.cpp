@@ -201,8 +201,14 @@ void SqliteSession::close_handle() {
     *alive_ = false;
     if (!handle_) return;
     driver_.on_close(*this);
+    const std::lock_guard lock(handle_guard_);
     sqlite3_close_v2(handle_);  // statements still open keep it until they are finalized
     handle_ = nullptr;
+}
+
+void SqliteSession::interrupt() noexcept {
+    const std::lock_guard lock(handle_guard_);
+    if (handle_) sqlite3_interrupt(handle_);
 }
 
 void SqliteSession::check_alive() {

@@ -13,6 +13,7 @@
 // time, see db::Connection).
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,7 @@ class SqliteSession : public Session {
     void simulate_loss_in(std::string fragment, long rows) override;
     void begin_consistent_read() override;
     void end_consistent_read() override;
+    void interrupt() noexcept override;
     std::string product() const override { return "SQLite"; }
 
     // The open handle; nullptr once the session is lost.
@@ -100,6 +102,7 @@ class SqliteSession : public Session {
 
     SqliteDriver& driver_;
     sqlite3* handle_;
+    std::mutex handle_guard_;  // held while the handle closes and while interrupt() reaches it
     // Shared with the session's cursors: false once the handle is closed, so a cursor left open
     // across a lost connection fails instead of stepping on a closed handle.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

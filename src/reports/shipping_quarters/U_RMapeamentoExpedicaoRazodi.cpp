@@ -12,6 +12,7 @@
 #include "core/format_settings.h"
 #include "db/error.h"
 #include "forms/U_Preview7.h"
+#include "forms/database_wait.h"
 #include "reportengine/printer.h"
 #include "reports/shipping_quarters/export.h"
 #include "reports/shipping_quarters/statements.h"
@@ -226,6 +227,12 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(search::Workspace& 
     ppRelatorioNF.summary.before_print = [this](reportengine::Band& b) {
         ppSummaryBand3BeforePrint(b);
     };
+
+    // While the main statement computes its first row the screen says so, keeps being painted
+    // and can give the run up.
+    run_.set_first_row_wait([this](const forms::ArrivalCheck& arrived) {
+        return forms::wait_for_database(this, arrived);
+    });
 
     // Straight to the default printer, with the layout's paper and job name, showing progress.
     PrintReport = [this](reportengine::Report& report) {
@@ -484,6 +491,7 @@ reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
     const std::optional<ShippingMapRefusal> refused = run_.prepare(filter);
     print.show_dates();
     if (refused) {
+        if (refused->kind == ShippingMapRefusal::Kind::Cancelled) ui::Abort();
         if (refused->kind == ShippingMapRefusal::Kind::Error)
             ui::ShowError(refused->message, this);
         else

@@ -115,6 +115,8 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
 
     // The session, the search dialogs and the preview on show.
     search::Workspace& workspace() const { return workspace_; }
+    // The run behind the screen's statements and tables.
+    ShippingMapRun& run() { return run_; }
 
   private:
     search::Workspace& workspace_;

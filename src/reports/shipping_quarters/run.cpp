@@ -233,7 +233,27 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
                 d.legend_feed.start(*d.early_legend, d.legend_rows);
             }
         }
-        if (!d.feed.wait_for(1)) {
+        std::optional<bool> first;
+        if (first_row_wait_) {
+            // The wait runs an event loop: the feed's error comes back here, not through it.
+            std::exception_ptr failed;
+            const bool waited = first_row_wait_([&](std::chrono::milliseconds limit) {
+                try {
+                    first = d.feed.wait_for(1, limit);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+                return first.has_value() || failed;
+            });
+            if (failed) std::rethrow_exception(failed);
+            if (!waited) {
+                stop_rows(filter.view);  // interrupts the statement
+                return ShippingMapRefusal{ShippingMapRefusal::Kind::Cancelled, QString()};
+            }
+        } else {
+            first = d.feed.wait_for(1);
+        }
+        if (!*first) {
             stop_rows(filter.view);
             return ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
                                       QString::fromUtf8(kMsgNoData)};

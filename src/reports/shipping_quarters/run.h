@@ -13,7 +13,9 @@
 #include <QImage>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +82,8 @@ QString run_log_line(const ShippingMapFilter& filter, long long rows, int pages,
 
 // A run the filters refuse, as the screen shows it.
 struct ShippingMapRefusal {
-    enum class Kind { Warning, Error };
+    // Cancelled: the user gave the run up while the database worked; nothing to say.
+    enum class Kind { Warning, Error, Cancelled };
     Kind kind = Kind::Warning;
     QString message;
     // The field the user must fill or mend, which takes the focus.
@@ -171,6 +174,13 @@ class ShippingMapRun {
     // missing or no date (after the date marker was replaced, so the statement shows what was
     // being built).
     std::optional<ShippingMapRefusal> prepare(const ShippingMapFilter& filter);
+    // How prepare() waits for the main statement's first row (or its end): `arrived` answers
+    // within the time it is given whether it came; the wait returns false when the user gave the
+    // run up, and prepare() then interrupts the statement and answers a Cancelled refusal.
+    // Without one, prepare() waits as long as the statement runs.
+    using FirstRowWait =
+        std::function<bool(const std::function<bool(std::chrono::milliseconds)>& arrived)>;
+    void set_first_row_wait(FirstRowWait wait) { first_row_wait_ = std::move(wait); }
     // The feed of `view`'s rows: its table fills as the report asks for rows.
     db::TableFeed& rows_arriving(View view) { return data(view).feed; }
     // Waits until every row of `view` is in its table (throws the fetch's error).
@@ -194,6 +204,7 @@ class ShippingMapRun {
     db::Connection& connection_;
     db::Connection* legend_connection_;
     std::array<ViewData, 2> views_;
+    FirstRowWait first_row_wait_;
 };
 
 }  // namespace shipmap::reports::shipping_quarters

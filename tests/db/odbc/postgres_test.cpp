@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "db/error.h"
 #include "db/odbc/odbc_driver.h"
 #include "db/query.h"
+#include "db/table_feed.h"
 #include "plantdb/postgres_plant.h"
 #include "session/connection_setup.h"
 #include "support/odbc_config.h"
@@ -133,6 +135,38 @@ TEST_F(OdbcPostgres, TheRoleOpensThePlantAndOnlyTheRole) {
     EXPECT_EQ(server->psql(as_demo_without_role), "0");
     EXPECT_EQ(server->psql("SELECT count(*) FROM \"TELVA_VEN\".\"PEDIDO\""), "12")
         << "the superuser reads every row";
+}
+
+// A statement the server is still computing is cancelled from the thread that gave it to a
+// feed (ODBC's SQLCancel from another thread): the feed ends without its rows and the session
+// serves the next statement. Without the cancel, the feed would wait for a sort of 72^5 rows.
+TEST_F(OdbcPostgres, ACancelledFeedStopsTheServersStatement) {
+    Connection connection;
+    session::configure_main_connection(connection);
+    session::connect_main(connection,
+                          {server->tcp_connection_string(), "DEMO", kDemoPassword, "1"});
+    Query q(connection);
+    q.set_sql(
+        "SELECT A.ID_QUARTEIO FROM TELVA_PCP.QUARTEIO A, TELVA_PCP.QUARTEIO B,"
+        " TELVA_PCP.QUARTEIO C, TELVA_PCP.QUARTEIO D, TELVA_PCP.QUARTEIO E"
+        " ORDER BY A.ID_QUARTEIO * B.ID_QUARTEIO - C.ID_QUARTEIO * D.ID_QUARTEIO"
+        " + E.ID_QUARTEIO");
+    MemTable rows;
+    TableFeed feed;
+    feed.start(q, rows);
+    EXPECT_EQ(feed.wait_for(1, std::chrono::milliseconds(200)), std::nullopt);
+    feed.cancel();
+    EXPECT_FALSE(feed.running());
+    EXPECT_EQ(rows.record_count(), 0);
+
+    Query after(connection);
+    after.set_sql("SELECT COUNT(*) AS N FROM TELVA_VEN.PEDIDO");
+    after.open();
+    EXPECT_EQ(after.value("N").as_float(), 12);
+    // The server has no statement of this session left running.
+    EXPECT_EQ(server->psql("SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
+                           " AND pid <> pg_backend_pid() AND query LIKE '%ID_QUARTEIO%'"),
+              "0");
 }
 
 }  // namespace

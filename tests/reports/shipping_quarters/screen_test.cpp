@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -422,6 +424,70 @@ TEST_F(Screen, ALostConnectionInASearchIsShownAndTheNextSearchWorks) {
         EXPECT_EQ(connection.connect_count(), sessions + 1) << c.name;
         EXPECT_TRUE(texts().empty()) << c.name << ": " << texts().front().toStdString();
     }
+}
+
+// A main statement that takes long: a window over the screen says so with the time elapsed, the
+// screen keeps being painted, and "Cancelar" (or Esc) interrupts the statement and gives the
+// screen back with its filters, for Visualiza and Imprime alike. A statement that was not
+// interrupted would keep the test waiting for it.
+TEST_F(Screen, AStatementThatTakesLongSaysSoAndCancelInterruptsIt) {
+    std::string& main = screen->run().data(View::Product).main_template;
+    const std::string designed = main;
+    // Every carcass against three copies of every quarter, sorted: no machine gets to its first
+    // row in the time of a test. It takes the parameters and the date clause the run binds.
+    main =
+        "SELECT Q1.ID_QUARTEIO FROM TELVA_PEC.REGISTRO_ABATE R, TELVA_PCP.QUARTEIO Q1,"
+        " TELVA_PCP.QUARTEIO Q2, TELVA_PCP.QUARTEIO Q3"
+        " WHERE :ID_LINHA_PRODUCAO > 0"
+        " AND :REFERENCIA_RASTREABILIDADE >= 0 AND :ID_DESTINO_ABATE >= 0"
+        " AND :CONFORMENF >= 0 AND :DATA_ABATE IS NOT NULL /*FILTRODATAABATE*/"
+        " ORDER BY Q1.ID_QUARTEIO * Q2.ID_QUARTEIO - Q3.ID_QUARTEIO + R.ID_REGISTRO_ABATE";
+    struct Case {
+        const char* name;
+        QAbstractButton* button;
+        bool escape;
+    } cases[] = {{"Visualiza, Cancelar", screen->B_Visualiza, false},
+                 {"Imprime, Esc", screen->B_Imprime, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.shown.clear();
+        printed_pages = 0;
+        bool waited = false;
+        shipmap::testing::ModalDriver driver(
+            [&](QWidget* window) {
+                ASSERT_EQ(window->objectName(), "EsperaBanco");
+                waited = true;
+                EXPECT_EQ(window->windowTitle(), "Aguarde");
+                EXPECT_EQ(window->parentWidget(), screen);
+                auto* elapsed = window->findChild<QLabel*>("TempoDecorrido");
+                ASSERT_NE(elapsed, nullptr);
+                // The time goes on while the statement runs.
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return elapsed->text() == QString::fromUtf8("Tempo decorrido: 1 s"); },
+                    5000))
+                    << elapsed->text().toStdString();
+                if (!c.escape) shipmap::testing::save_screenshot(*window, "shipping_screen_wait");
+                if (c.escape)
+                    QTest::keyClick(window, Qt::Key_Escape);
+                else
+                    QTest::mouseClick(window->findChild<QPushButton*>("B_Cancelar"),
+                                      Qt::LeftButton);
+            },
+            shipmap::testing::ModalDriver::Expect::DatabaseWait);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_TRUE(waited);
+        EXPECT_TRUE(texts().empty()) << texts().front().toStdString();
+        EXPECT_EQ(printed_pages, 0);
+        EXPECT_EQ(host::CF_Preview7, nullptr);
+        EXPECT_FALSE(screen->run().rows_arriving(View::Product).running());
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_EQ(screen->cxDateEditDataAbate->text(), "29/11/2026");
+    }
+    // The screen runs again at once, on the same connection.
+    main = designed;
+    print();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_GT(printed_pages, 0);
 }
 
 TEST_F(Screen, PreviewShowsTheReportInAPreviewWindowReleasedAfterwards) {
