@@ -12,11 +12,18 @@
 //   preview_search_seconds      setting a text that only the last page holds and showing that
 //                               page, once every page is laid out (best of 5)
 //   preview_text_index_mb       what the viewer keeps of the pages' texts for searching
+//   preview_window_seconds      "Visualiza" to a window on the screen: the wait window while the
+//                               main statement has no first row, or the first row when it
+//                               comes sooner (the preview then opens)
+//   statement_cancel_seconds    "Cancelar" in the wait window to the screen usable again, during
+//                               a main statement that has not given its first row (best of 3)
 
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +34,7 @@
 
 #include "benchmark_run.h"
 #include "core/datetime.h"
+#include "forms/database_wait.h"
 #include "plantdb/sample.h"
 #include "reportengine/page_viewer.h"
 #include "reports/shipping_quarters/export.h"
@@ -52,6 +60,51 @@ double best_seconds(int times, F&& work) {
             best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
+}
+
+double since(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// prepare() as the screen runs it, with the screen's wait: the seconds until a window is up (the
+// wait window, or the first row when it comes sooner), and, when `cancel`, the seconds from
+// "Cancelar" in the wait window until prepare() gave the screen back.
+struct WaitFigures {
+    double window_s = -1, cancel_s = -1;
+    bool waited = false;  // the wait window came up
+};
+WaitFigures prepare_as_the_screen(sq::ShippingMapRun& run, const sq::ShippingMapFilter& filter,
+                                  bool cancel) {
+    WaitFigures f;
+    std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now(), cancelled;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || window->objectName() != QLatin1String("EsperaBanco") || !window->isVisible())
+            return;
+        look.stop();
+        f.window_s = since(begin);
+        f.waited = true;
+        if (!cancel) return;
+        cancelled = std::chrono::steady_clock::now();
+        window->findChild<QAbstractButton*>(QStringLiteral("B_Cancelar"))->click();
+    });
+    look.start();
+    run.set_first_row_wait([](const shipmap::forms::ArrivalCheck& arrived) {
+        return shipmap::forms::wait_for_database(nullptr, arrived);
+    });
+    const auto refused = run.prepare(filter);
+    if (!f.waited) f.window_s = since(begin);  // the first row came first
+    if (cancel) {
+        if (!f.waited || !refused || refused->kind != sq::ShippingMapRefusal::Kind::Cancelled)
+            throw std::runtime_error("the statement was not cancelled from its wait window");
+        f.cancel_s = since(cancelled);
+    } else if (refused) {
+        throw std::runtime_error("the run was refused");
+    }
+    run.set_first_row_wait({});
+    return f;
 }
 
 }  // namespace
@@ -91,6 +144,26 @@ int main(int argc, char** argv) {
         run.finish_rows(sq::View::Product);
         const int rows = run.data(sq::View::Product).rows.record_count();
 
+        // The screen's wait: with the report's own statement, then with one whose first row
+        // never comes (every box against every box), cancelled from the wait window.
+        const WaitFigures shown = prepare_as_the_screen(run, filter, false);
+        run.stop_rows(sq::View::Product);
+        std::string& main_sql = run.data(sq::View::Product).main_template;
+        const std::string designed = main_sql;
+        main_sql =
+            "SELECT A.ID_LOTE_ENTRADA FROM TELVA_PEC.REGISTRO_ABATE R,"
+            " TELVA_PCP.LOTE_ENTRADA A, TELVA_PCP.LOTE_ENTRADA B"
+            " WHERE :ID_LINHA_PRODUCAO > 0 AND :REFERENCIA_RASTREABILIDADE >= 0"
+            " AND :ID_DESTINO_ABATE >= 0 AND :CONFORMENF >= 0"
+            " AND :DATA_ABATE IS NOT NULL /*FILTRODATAABATE*/"
+            " ORDER BY A.ID_LOTE_ENTRADA * B.ID_LOTE_ENTRADA - R.ID_REGISTRO_ABATE";
+        double cancel_s = 1e300;
+        for (int i = 0; i < 3; ++i)
+            cancel_s = std::min(cancel_s, prepare_as_the_screen(run, filter, true).cancel_s);
+        main_sql = designed;
+        if (run.prepare(filter)) throw std::runtime_error("the run was refused");
+        run.finish_rows(sq::View::Product);
+
         const QString csv = QString::fromStdString((dir / "map.csv").string());
         const QString xlsx = QString::fromStdString((dir / "map.xlsx").string());
         const double csv_s = best_seconds(
@@ -129,6 +202,9 @@ int main(int argc, char** argv) {
                     viewer.search_matches());
         std::printf("preview_text_index_mb %.1f MB\n",
                     viewer.text_index().memory_bytes() / (1024.0 * 1024.0));
+        std::printf("preview_window_seconds %.3f s (%s)\n", shown.window_s,
+                    shown.waited ? "the wait window" : "the first row, before any wait window");
+        std::printf("statement_cancel_seconds %.3f s\n", cancel_s);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "export_search_bench: %s\n", e.what());
         status = 1;

@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "ui/messages.h"
+#include "ui/screen_fit.h"
 #include "ui/shortcuts.h"
 
 namespace shipmap::forms {
@@ -96,6 +97,7 @@ TCF_Print_Form7::~TCF_Print_Form7() = default;
 void TCF_Print_Form7::showEvent(QShowEvent* event) {
     EnsureCreated();
     TCF_Global_Form7::showEvent(event);
+    ui::fit_to_screen(this);
 }
 
 void TCF_Print_Form7::EnsureCreated() {

@@ -22,6 +22,7 @@
 
 #include "core/format_settings.h"
 #include "ui/messages.h"
+#include "ui/screen_fit.h"
 #include "ui/shortcuts.h"
 
 namespace shipmap::forms {
@@ -368,6 +369,7 @@ void TCF_Preview7::Execute(reportengine::Report* Report) {
 void TCF_Preview7::showEvent(QShowEvent* event) {
     ui::run_handler(this, [&] { FormShow(this); });
     QDialog::showEvent(event);
+    ui::fit_to_screen(this);
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 

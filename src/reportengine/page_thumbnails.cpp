@@ -48,17 +48,23 @@ QVariant PageThumbnailModel::data(const QModelIndex& index, int role) const {
     if (const QPixmap* cached = cache_.object(number)) return *cached;
     // While the report prints, its events are the printer's: the thumbnail waits.
     if (viewer_->printing()) return {};
+    // Drawn at the screen's device pixel ratio, so a high-DPI screen shows it sharp.
+    const double dpr = viewer_->devicePixelRatioF();
     QPixmap picture;
     try {
         const Page page = viewer_->render_page(number);
         const double zoom = kWidth / (page.width / 25.4 * 96.0);
-        picture = QPixmap::fromImage(render_page_image(page, zoom, 96.0, viewer_->known_total()));
+        picture =
+            QPixmap::fromImage(render_page_image(page, zoom * dpr, 96.0, viewer_->known_total()));
+        picture.setDevicePixelRatio(dpr);
         QPainter frame(&picture);
         frame.setPen(QColor(120, 120, 120));
-        frame.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+        frame.drawRect(
+            QRectF(QPointF(0, 0), picture.deviceIndependentSize()).adjusted(0.5, 0.5, -0.5, -0.5));
     } catch (const std::exception&) {
         // A page whose events fail is left blank here; the viewer shows the error.
-        picture = QPixmap(kWidth, kWidth * 297 / 210);
+        picture = QPixmap(QSize(kWidth, kWidth * 297 / 210) * dpr);
+        picture.setDevicePixelRatio(dpr);
         picture.fill(Qt::white);
     }
     ++drawn_;

@@ -207,10 +207,14 @@ bool PageViewer::first_match() { return show_match(1, 1); }
 bool PageViewer::next_match() { return show_match(page_number_ + 1, 1); }
 bool PageViewer::previous_match() { return show_match(page_number_ - 1, -1); }
 
+QSize PageViewer::shown_size() const {
+    return image_.isNull() ? QSize(0, 0) : image_.deviceIndependentSize().toSize();
+}
+
 QPoint PageViewer::page_origin() const {
-    const int content_w = image_.width() + 2 * dead_space_;
+    const int content_w = shown_size().width() + 2 * dead_space_;
     int x = dead_space_ - horizontalScrollBar()->value();
-    if (content_w < viewport()->width()) x = (viewport()->width() - image_.width()) / 2;
+    if (content_w < viewport()->width()) x = (viewport()->width() - shown_size().width()) / 2;
     return {x, dead_space_ - verticalScrollBar()->value()};
 }
 
@@ -285,9 +289,12 @@ int PageViewer::zoom_percentage() const { return static_cast<int>(std::lround(sc
 void PageViewer::update_image() {
     if (current_) {
         const double s = scale();
-        if (image_.isNull() || std::abs(s - image_scale_) > 1e-9) {
-            image_ = render_page_image(*current_, s, logicalDpiX(), known_total());
+        const double dpr = devicePixelRatioF();
+        if (image_.isNull() || std::abs(s - image_scale_) > 1e-9 || dpr != image_dpr_) {
+            image_ = render_page_image(*current_, s * dpr, logicalDpiX(), known_total());
+            image_.setDevicePixelRatio(dpr);
             image_scale_ = s;
+            image_dpr_ = dpr;
         }
     }
     update_scroll_bars();
@@ -296,7 +303,7 @@ void PageViewer::update_image() {
 
 void PageViewer::update_scroll_bars() {
     const QSize content =
-        image_.isNull() ? QSize(0, 0) : image_.size() + QSize(2 * dead_space_, 2 * dead_space_);
+        image_.isNull() ? QSize(0, 0) : shown_size() + QSize(2 * dead_space_, 2 * dead_space_);
     const QSize view = viewport()->size();
     verticalScrollBar()->setRange(0, std::max(0, content.height() - view.height()));
     verticalScrollBar()->setPageStep(view.height());
@@ -377,7 +384,7 @@ void PageViewer::paintEvent(QPaintEvent*) {
     p.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
     if (image_.isNull()) return;
     const QPoint origin = page_origin();
-    p.fillRect(QRect(origin, image_.size()), page_color_);
+    p.fillRect(QRect(origin, shown_size()), page_color_);
     p.drawImage(origin, image_);
     // The searched text's boxes, marked over the page.
     const QColor marker(255, 214, 0, 110);

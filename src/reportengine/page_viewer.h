@@ -122,6 +122,9 @@ class PageViewer : public QAbstractScrollArea {
     void set_page_color(const QColor& color);
     void set_dead_space(int pixels);  // around the page, in pixels (30 by default)
 
+    // The shown page's image as drawn (its device pixel ratio is the screen's).
+    const QImage& page_image() const { return image_; }
+
   signals:
     void page_changed(int number);
     void status_changed(const QString& text);
@@ -155,8 +158,11 @@ class PageViewer : public QAbstractScrollArea {
     QTimer timer_;
     int page_number_ = 0;
     std::optional<Page> current_;
+    // The shown page, drawn at the screen's device pixel ratio (image_dpr_): on a high-DPI screen
+    // it has that many device pixels per logical one, so it is sharp, not enlarged.
     QImage image_;
-    double image_scale_ = 0;
+    double image_scale_ = 0, image_dpr_ = 0;
+    QSize shown_size() const;  // the page's size in logical pixels
     QString status_, failure_;
     ZoomSetting zoom_setting_ = ZoomSetting::PageWidth;
     int zoom_percent_ = 100;

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "ui/messages.h"
+#include "ui/screen_fit.h"
 
 namespace shipmap::search {
 
@@ -194,6 +195,7 @@ db::Value TF_PesquisaGlobal7::Open(const QString& SQL, int ResultField, int Defa
 
 void TF_PesquisaGlobal7::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    ui::fit_to_screen(this);
     ui::run_handler(this, [&] { FormShow(this); });
 }
 

@@ -20,6 +20,7 @@
 
 #include "db/error.h"
 #include "ui/messages.h"
+#include "ui/screen_fit.h"
 
 namespace shipmap::search {
 
@@ -376,6 +377,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal7Report::Open() {
 
 void TF_PesquisaGlobal7Report::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    ui::fit_to_screen(this);
     // Runs once the modal loop has started, so a search that confirms on its own can close the
     // dialog.
     QTimer::singleShot(0, this, [this] {
