@@ -11,6 +11,8 @@
 //   peak_rss_mb_report the command's peak resident memory (the largest of the 3)
 //   report_sql_seconds the main and legend statements of the same run alone, read to the end
 //                      into their tables on an open connection, in this process (best of 3)
+//   main_statement_first_row_seconds  the run's statement to its first row in that process
+//                      (prepare() with the logo and the plant's setting read; best of 3)
 //   report_over_sql_ratio  report_seconds / report_sql_seconds: what the rest of the command
 //                      (process start, connection, pagination, PDF) adds to its statements
 //   peak_rss_mb_csv_157k, peak_rss_mb_xlsx_157k  the command's peak resident memory writing
@@ -192,16 +194,21 @@ int main() {
         sq::ShippingMapRun run_alone(session.connection);
         run_alone.load_lists();
         const sq::ShippingMapFilter filter = shipmap::bench::benchmark_filter();
-        double sql = 1e300;
+        double sql = 1e300, first_row = 1e300;
         for (int round = 0; round < 3; ++round) {
             const auto begin = std::chrono::steady_clock::now();
+            // prepare() returns once the main statement gave its first row.
             if (run_alone.prepare(filter)) throw std::runtime_error("the run was refused");
+            first_row = std::min(
+                first_row,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
             run_alone.finish_rows(sq::View::Product);
             run_alone.load_legend(sq::View::Product);
             sql = std::min(
                 sql,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
         }
+        std::printf("main_statement_first_row_seconds %.3f s\n", first_row);
         std::printf("report_sql_seconds %.3f s (%d rows)\n", sql,
                     run_alone.data(sq::View::Product).rows.record_count());
         std::printf("report_over_sql_ratio %.2f\n", seconds / sql);

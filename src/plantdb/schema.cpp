@@ -97,7 +97,11 @@ const std::vector<Table>& plant_tables() {
           {"DATA_FATURAMENTO", "DATE"},
           {"SEQUENCIAL_ROMANEIO", "NUMBER(10)"}},
          "SEQUENCIAL_PEDIDO",
-         {{"CODIGO_CLIENTE"}, {"CODIGO_EMPRESA"}, {"SEQUENCIAL_ROMANEIO"}}},
+         // The invoice view reads a company's orders whole from its index.
+         {{"CODIGO_CLIENTE"},
+          {"CODIGO_EMPRESA, SEQUENCIAL_PEDIDO, CODIGO_CLIENTE, DATA_FATURAMENTO, NUMERO_PEDIDO, "
+           "SEQUENCIAL_ROMANEIO"},
+          {"SEQUENCIAL_ROMANEIO"}}},
         {"TELVA_VEN.ITEM_PEDIDO",
          {{"SEQUENCIAL_ITEM_PEDIDO", "NUMBER(10)"},
           {"SEQUENCIAL_PEDIDO", "NUMBER(10)"},
@@ -120,13 +124,15 @@ const std::vector<Table>& plant_tables() {
           {"SEQUENCIAL_PEDIDO", "NUMBER(10)"},
           {"DATA_EMISSAO", "DATE"}},
          "ID_NOTA_FISCAL",
-         {{"SEQUENCIAL_PEDIDO"}}},
+         // An order's invoices in number order, from the index alone (the invoice list of each
+         // printed row).
+         {{"SEQUENCIAL_PEDIDO, TIPO_NOTA, NUMERO_NOTA"}}},
         {"TELVA_PCP.LOTE_ENTRADA",
          {{"ID_LOTE_ENTRADA", "NUMBER(10)"},
           {"NUMERO_CAIXA", "NUMBER(10)"},
           {"ID_ITEM_PEDIDO_LOTE", "NUMBER(10)"}},
          "ID_LOTE_ENTRADA",
-         {{"ID_ITEM_PEDIDO_LOTE"}, {"NUMERO_CAIXA"}}},
+         {{"ID_ITEM_PEDIDO_LOTE"}, {"NUMERO_CAIXA, ID_ITEM_PEDIDO_LOTE"}}},
         {"TELVA_PCP.QUARTEIO",
          {{"ID_QUARTEIO", "NUMBER(10)"},
           {"ID_REGISTRO_ABATE", "NUMBER(10)"},
@@ -135,7 +141,8 @@ const std::vector<Table>& plant_tables() {
           {"ORIGEM", "VARCHAR2(1)"},
           {"PESO", "NUMBER(12,3)"}},
          "ID_QUARTEIO",
-         {{"ID_REGISTRO_ABATE"}, {"ID_LOTE_ENTRADA"}}},
+         // A carcass's quarters with what the report joins on, from the index alone.
+         {{"ID_REGISTRO_ABATE, ORIGEM, ID_LOTE_ENTRADA, BANDA"}, {"ID_LOTE_ENTRADA"}}},
         {"TELVA_MAT.CAMARA",
          {{"ID_CAMARA", "NUMBER(10)"},
           {"CODIGO_CAMARA", "NUMBER(6)"},
