@@ -1,8 +1,10 @@
 #include "forms/U_Preview7.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -21,6 +24,8 @@
 #include <stdexcept>
 
 #include "core/format_settings.h"
+#include "reportengine/cancelled.h"
+#include "reportengine/format.h"
 #include "ui/messages.h"
 #include "ui/screen_fit.h"
 #include "ui/shortcuts.h"
@@ -482,13 +487,18 @@ void TCF_Preview7::B_ExportaClick(QObject*) {
     const QString xlsx = QString::fromUtf8("Planilha do Excel (*.xlsx)");
     const QString csv = QString::fromUtf8("Arquivo CSV (*.csv)");
     QString chosen = xlsx;
-    // The user's documents folder, or the home folder where there is none.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The folder of the last export while it exists, else the user's documents folder, else the
+    // home folder.
+    static QString last_folder;
+    QString folder = last_folder;
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     QString path = QFileDialog::getSaveFileName(
         this, QString::fromUtf8("Exportar as linhas do relatório"),
-        QDir(folder).filePath("Mapeamento.xlsx"), xlsx + ";;" + csv, &chosen);
+        QDir(folder).filePath(ExportName + ".xlsx"), xlsx + ";;" + csv, &chosen);
     if (path.isEmpty()) return;
+    last_folder = QFileInfo(path).absolutePath();
     // A name without a known suffix takes the type chosen in the dialog.
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != "xlsx" && suffix != "csv") {
@@ -501,14 +511,36 @@ void TCF_Preview7::B_ExportaClick(QObject*) {
                     .arg(QDir::toNativeSeparators(path))) != QMessageBox::Yes)
             return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The rows written so far and Cancelar, the window kept painted between rows.
+    QProgressDialog progress(QString::fromUtf8("Exportando as linhas do relatório…"),
+                             QString::fromUtf8("Cancelar"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("ProgressoExportacao"));
+    progress.setWindowTitle(QString::fromUtf8("Exportar"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    long rows = 0;
+    QElapsedTimer since_events;
+    since_events.start();
+    const auto go_on = [&] {
+        ++rows;
+        if (since_events.elapsed() >= 50) {
+            progress.setLabelText(
+                QString::fromUtf8("Exportando as linhas do relatório… %1 linhas gravadas")
+                    .arg(QString::fromStdString(reportengine::DisplayFormat("#,0").format(
+                        reportengine::Value(static_cast<double>(rows))))));
+            progress.setValue(0);  // shows the window once its minimum duration passed
+            QApplication::processEvents();
+            since_events.restart();
+        }
+        return !progress.wasCanceled();
+    };
     try {
-        Exporter(path);
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        throw;
+        Exporter(path, go_on);
+    } catch (const reportengine::Cancelled&) {
+        L_Status->setText(QString::fromUtf8("Exportação cancelada; nada foi gravado em ") +
+                          QDir::toNativeSeparators(path));
+        return;
     }
-    QGuiApplication::restoreOverrideCursor();
     L_Status->setText(QString::fromUtf8("Linhas exportadas para ") +
                       QDir::toNativeSeparators(path));
 }

@@ -53,7 +53,10 @@ class TCF_Preview7 : public QDialog {
     void Irparapgina1Click(QObject* Sender);
     void Zoom1Click(QObject* Sender);
     void Sair1Click(QObject* Sender);
-    // Asks for a file (an Excel workbook or a CSV file) and hands it to Exporter.
+    // Asks for a file (an Excel workbook or a CSV file), in the folder of the last export or the
+    // user's documents, named ExportName, and hands it to Exporter while a progress window shows
+    // the rows written and can cancel (a cancelled export leaves no file and an earlier one
+    // whole).
     void B_ExportaClick(QObject* Sender);
     // The search row (Ctrl+F): opens it with the focus in its box; each change of the text finds
     // it in every page and shows the first page holding it; F3 and Shift+F3 (or the row's
@@ -66,9 +69,12 @@ class TCF_Preview7 : public QDialog {
     void B_FechaPesquisaClick(QObject* Sender);
 
     bool Executed = false;
-    // Writes the report's rows to the file chosen (its suffix, .xlsx or .csv, says the format);
-    // while unset, the window offers no export. Set before Execute().
-    std::function<void(const QString& path)> Exporter;
+    // Writes the report's rows to the file chosen (its suffix, .xlsx or .csv, says the format),
+    // asking `go_on` before each row (false: stop, throwing reportengine::Cancelled, the file
+    // left as it was); while unset, the window offers no export. Set before Execute().
+    std::function<void(const QString& path, const std::function<bool()>& go_on)> Exporter;
+    // The file name the export offers, without its suffix: what the rows hold.
+    QString ExportName = QStringLiteral("Mapeamento");
 
     reportengine::PageViewer* ppViewer1 = nullptr;
     reportengine::PageThumbnails* Miniaturas = nullptr;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -41,7 +42,26 @@ struct BoundColumn {
     const ExportColumn* column;
     int field;
     DisplayFormat format;
+    int decimals;  // a number's decimals as its format prints them; -1: as it is
 };
+
+// The decimals a number pattern prints ("#,0.000" three); -1 for no pattern.
+int decimals_of(const std::string& pattern) {
+    if (pattern.empty()) return -1;
+    const std::string first = pattern.substr(0, pattern.find(';'));
+    const auto point = first.find('.');
+    if (point == std::string::npos) return 0;
+    int decimals = 0;
+    for (std::size_t i = point + 1; i < first.size() && (first[i] == '0' || first[i] == '#'); ++i)
+        ++decimals;
+    return decimals;
+}
+
+double rounded(double value, int decimals) {
+    if (decimals < 0 || !std::isfinite(value)) return value;
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
 
 std::vector<BoundColumn> bind(const ExportTable& table) {
     std::vector<BoundColumn> bound;
@@ -49,7 +69,8 @@ std::vector<BoundColumn> bind(const ExportTable& table) {
         const int field = table.rows->field_index(c.field);
         if (field < 0)
             throw std::invalid_argument("export: no field " + c.field + " in " + table.name);
-        bound.push_back({&c, field, DisplayFormat(c.format)});
+        bound.push_back({&c, field, DisplayFormat(c.format),
+                         c.kind == ExportColumn::Kind::Number ? decimals_of(c.format) : -1});
     }
     return bound;
 }
@@ -441,6 +462,7 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path,
         });
 
         Pipeline& rows = *table.rows;
+        std::vector<double> sums(columns.size(), 0.0);
         for (int r = 0; r < rows.row_count(); ++r) {
             stop_unless(go_on);
             rows.move_to(r);
@@ -451,9 +473,11 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path,
                 const auto col = static_cast<lxw_col_t>(c);
                 switch (columns[c].column->kind) {
                     case ExportColumn::Kind::Number:
+                        sums[c] += numeric_value(v);
                         check(quietly(cause, [&] {
-                            return worksheet_write_number(sheet, row, col, numeric_value(v),
-                                                          formats[c]);
+                            return worksheet_write_number(
+                                sheet, row, col, rounded(numeric_value(v), columns[c].decimals),
+                                formats[c]);
                         }));
                         continue;
                     case ExportColumn::Kind::DateTime:
@@ -476,6 +500,27 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path,
                 }));
             }
         }
+        const auto last_row = static_cast<lxw_row_t>(rows.row_count());
+        if (!table.totals.empty()) {
+            const auto row = static_cast<lxw_row_t>(last_row + 1);
+            const std::string caption = cell_text(table.totals);
+            check(quietly(cause, [&] {
+                return worksheet_write_string(sheet, row, 0, caption.c_str(), header);
+            }));
+            for (std::size_t c = 1; c < columns.size(); ++c) {
+                if (columns[c].column->kind != ExportColumn::Kind::Number) continue;
+                check(quietly(cause, [&] {
+                    return worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c),
+                                                  rounded(sums[c], columns[c].decimals),
+                                                  formats[c]);
+                }));
+            }
+        }
+        if (table.filter && !columns.empty())
+            check(quietly(cause, [&] {
+                return worksheet_autofilter(sheet, 0, 0, last_row,
+                                            static_cast<lxw_col_t>(columns.size() - 1));
+            }));
         written += rows.row_count();
     }
     const lxw_error closed = quietly(cause, [&] { return workbook_close(workbook.book); });

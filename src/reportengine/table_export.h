@@ -44,6 +44,11 @@ struct ExportTable {
     std::string name;  // the sheet's name (XLSX; at most 31 characters)
     Pipeline* rows = nullptr;
     std::vector<ExportColumn> columns;
+    // XLSX: a totals row below the rows, this caption in the first column and each number
+    // column's sum (as the report sums it, rounded as it prints); empty: none.
+    std::string totals;
+    // XLSX: a filter on the header row, so the rows can be sorted and filtered by any column.
+    bool filter = false;
 };
 
 // The format a file name asks for by its suffix (".csv", ".xlsx", in any case); nullopt for any
@@ -51,11 +56,12 @@ struct ExportTable {
 std::optional<ExportFormat> export_format_of(const QString& path);
 
 // Writes every row of `tables` (each pipeline from its first row to its last) to `path`: CSV
-// holds the first table only, XLSX a sheet per table. Returns the number of rows written.
-// Throws std::invalid_argument for a column whose field the pipeline lacks, std::runtime_error
-// naming the cause, in Portuguese, when the file cannot be written (too few descriptors to spare
-// are found before any file is made). `go_on`, when given, is asked before each row; false stops
-// the export and throws Cancelled (cancelled.h), leaving `path` as it was.
+// holds the first table only, XLSX a sheet per table. A number with a format is written rounded
+// to the decimals its format prints (so a sum shows as printed, not as 862585.1919999974). Returns
+// the number of rows written. Throws std::invalid_argument for a column whose field the pipeline
+// lacks, std::runtime_error naming the cause, in Portuguese, when the file cannot be written (too
+// few descriptors to spare are found before any file is made). `go_on`, when given, is asked before
+// each row; false stops the export and throws Cancelled (cancelled.h), leaving `path` as it was.
 int export_tables(const std::vector<ExportTable>& tables, ExportFormat format, const QString& path,
                   const std::function<bool()>& go_on = {});
 

@@ -4,11 +4,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "forms/U_Preview7.h"
+#include "reportengine/cancelled.h"
 #include "reportengine/paginator.h"
 #include "reportengine/sample_report.h"
 #include "support/modal_driver.h"
@@ -127,6 +134,66 @@ TEST_F(PreviewTest, ZoomEntries) {
     EXPECT_EQ(preview.ppViewer1->zoom_setting(), PageViewer::ZoomSetting::WholePage);
     choose_zoom(QString::fromUtf8("Largura da Página"));
     EXPECT_EQ(preview.ppViewer1->zoom_setting(), PageViewer::ZoomSetting::PageWidth);
+}
+
+// A long export shows the rows written and can be cancelled: the window stays painted, the
+// export stops at the next row and the status bar says nothing was written. The file name offered
+// is ExportName, in the folder of the last export.
+TEST_F(PreviewTest, ALongExportShowsItsRowsAndCanBeCancelled) {
+    QTemporaryDir folder;
+    long rows_asked = 0;
+    bool cancelled = false;
+    QString offered;
+    QTimer watch;
+    preview.ExportName = QString::fromUtf8("Mapeamento Conforme Expedição - linha 1");
+    preview.Exporter = [&](const QString&, const std::function<bool()>& go_on) {
+        // Rows that come slowly: a cancel that did not reach the export would keep it going.
+        for (;;) {
+            if (!go_on()) {
+                cancelled = true;
+                throw reportengine::Cancelled("exportação cancelada");
+            }
+            ++rows_asked;
+            QThread::msleep(1);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        cancelled = false;
+        shipmap::testing::ModalDriver files([&](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_NE(dialog, nullptr);
+            offered = dialog->selectedFiles().value(0);
+            if (round == 0) dialog->setDirectory(folder.path());
+            dialog->selectFile(QDir(folder.path()).filePath("mapa.csv"));
+            // The progress window, once the export runs: looked for between the export's rows.
+            watch.setInterval(10);
+            QObject::connect(&watch, &QTimer::timeout, [&, round] {
+                auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                if (!progress || !progress->isVisible()) return;
+                watch.stop();
+                watch.disconnect();
+                EXPECT_EQ(progress->objectName(), "ProgressoExportacao");
+                EXPECT_TRUE(progress->labelText().contains(QString::fromUtf8("linhas gravadas")))
+                    << progress->labelText().toStdString();
+                if (round == 0) testing::save_screenshot(*progress, "preview_export_progress");
+                progress->cancel();
+            });
+            watch.start();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        preview.B_Exporta->click();
+        EXPECT_TRUE(cancelled);
+        EXPECT_GT(rows_asked, 0);
+        EXPECT_TRUE(preview.L_Status->text().startsWith(
+            QString::fromUtf8("Exportação cancelada; nada foi gravado em ")))
+            << preview.L_Status->text().toStdString();
+        EXPECT_TRUE(preview.isVisible());
+    }
+    // The second export offered the name in the folder of the first.
+    EXPECT_EQ(QFileInfo(offered).fileName(),
+              QString::fromUtf8("Mapeamento Conforme Expedição - linha 1.xlsx"));
+    EXPECT_EQ(QFileInfo(offered).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
 }
 
 // The context menu's shortcuts come before the focused control's own keys: Ctrl+Z in the page

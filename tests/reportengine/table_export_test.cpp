@@ -41,7 +41,9 @@ class TableExport : public ::testing::Test {
                  &rows,
                  {{"Cliente", "CLIENTE", Kind::Text, "", 20},
                   {"Peso (kg)", "PESO", Kind::Number, "#,0.000;-#,0.000", 12},
-                  {"Data", "DATA", Kind::DateTime, "dd/mm/yyyy hh:nn:ss", 19}}}};
+                  {"Data", "DATA", Kind::DateTime, "dd/mm/yyyy hh:nn:ss", 19}},
+                 "",
+                 false}};
     }
     std::string written(ExportFormat format, const QString& name) {
         const QString path = dir.filePath(name);
@@ -105,6 +107,45 @@ TEST_F(TableExport, XlsxHasTypedCellsAFrozenHeaderAndTheFormats) {
     EXPECT_NE(styles.find("formatCode=\"#,##0.000;-#,##0.000\""), std::string::npos) << styles;
     EXPECT_NE(styles.find("formatCode=\"dd/mm/yyyy hh:mm:ss\""), std::string::npos) << styles;
     EXPECT_NE(member("xl/workbook.xml").find("name=\"Folha\""), std::string::npos);
+}
+
+// Sums as a database gives them are written as the report prints them (to the format's
+// decimals), a totals row sums each number column, and the rows sheet has a filter on its header.
+TEST_F(TableExport, XlsxRoundsAsPrintedAndAddsTotalsAndAFilter) {
+    MemoryPipeline legend{
+        {{"CLASSE", FieldType::Text}, {"PECAS", FieldType::Float}, {"PESO", FieldType::Float}}};
+    legend.add_row({Value{std::string("LST")}, Value{3.0}, Value{862585.1919999974}});
+    legend.add_row({Value{std::string("MI")}, Value{2.0}, Value{0.1 + 0.2}});
+    auto two = tables();
+    two[0].filter = true;
+    two.push_back({"Legenda",
+                   &legend,
+                   {{"Classe", "CLASSE", Kind::Text, "", 20},
+                    {"Peças", "PECAS", Kind::Number, "0", 8},
+                    {"Pesos (kg)", "PESO", Kind::Number, "#,0.000;-#,0.000", 12}},
+                   "Total",
+                   false});
+    const QString path = dir.filePath("t.xlsx");
+    ASSERT_EQ(export_tables(two, ExportFormat::Xlsx, path), 6);
+    const auto member = [&](const char* name) {
+        QProcess p;
+        p.start("unzip", {"-p", path, name});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return p.readAllStandardOutput().toStdString();
+    };
+    const std::string rows_sheet = member("xl/worksheets/sheet1.xml");
+    EXPECT_NE(rows_sheet.find("<autoFilter ref=\"A1:C5\""), std::string::npos) << rows_sheet;
+    const std::string sheet = member("xl/worksheets/sheet2.xml");
+    EXPECT_EQ(sheet.find("<autoFilter"), std::string::npos);
+    EXPECT_NE(sheet.find("<v>862585.192</v>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<v>0.3</v>"), std::string::npos) << sheet;
+    EXPECT_EQ(sheet.find("1919999"), std::string::npos) << sheet;
+    // Row 4: the caption, 5 pieces and the sum of the unrounded weights, rounded.
+    EXPECT_NE(sheet.find("<row r=\"4\""), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<c r=\"B4\" s=\""), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<v>5</v>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<v>862585.492</v>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<t>Total</t>"), std::string::npos) << sheet;
 }
 
 // A pipeline whose third row cannot be read, as a lost connection would fail a read.
@@ -217,7 +258,7 @@ TEST_F(TableExport, DirtyTextsMakeValidFiles) {
     MemoryPipeline dirty{{{"CLIENTE", FieldType::Text}}};
     for (const DirtyText& d : dirty_texts()) dirty.add_row({Value{d.bytes}});
     const std::vector<ExportTable> tables = {
-        {"Folha", &dirty, {{"Cliente", "CLIENTE", Kind::Text, "", 20}}}};
+        {"Folha", &dirty, {{"Cliente", "CLIENTE", Kind::Text, "", 20}}, "", false}};
     const QString csv = dir.filePath("d.csv"), xlsx = dir.filePath("d.xlsx");
     export_tables(tables, ExportFormat::Csv, csv);
     export_tables(tables, ExportFormat::Xlsx, xlsx);
@@ -293,7 +334,8 @@ TEST_F(XlsxTemporaries, OutOfDescriptorsIsACleanError) {
     MemoryPipeline legend{{{"DESTINO", FieldType::Text}}};
     legend.add_row({Value{std::string("CAMPO")}});
     auto two_sheets = tables();
-    two_sheets.push_back({"Legenda", &legend, {{"Destino", "DESTINO", Kind::Text, "", 20}}});
+    two_sheets.push_back(
+        {"Legenda", &legend, {{"Destino", "DESTINO", Kind::Text, "", 20}}, "", false});
     const QString path = dir.filePath("t.xlsx");
     int refused = 0;
     for (int spare = 0; spare <= 12; ++spare) {

@@ -435,11 +435,13 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
         auto* preview = new forms::TCF_Preview7(this);
         workspace_.preview = preview;
         // The rows of the run shown, as a spreadsheet.
-        preview->Exporter = [this, view = Filter().view](const QString& path) {
+        preview->Exporter = [this, view = Filter().view](const QString& path,
+                                                         const std::function<bool()>& go_on) {
             const auto format = reportengine::export_format_of(path);
             if (!format) throw std::invalid_argument("export: " + path.toStdString());
-            export_view(run_, view, *format, path);
+            export_view(run_, view, *format, path, go_on);
         };
+        preview->ExportName = export_file_name(Filter());
         try {
             preview->Execute(&report);
             pages = preview->ppViewer1->page_count();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/format_settings.h"
 #include "reports/memtable_pipeline.h"
 
 namespace shipmap::reports::shipping_quarters {
@@ -39,7 +40,7 @@ std::vector<reportengine::ExportColumn> export_columns() {
 
 std::vector<reportengine::ExportColumn> legend_export_columns() {
     return {
-        {"Destino", "DESCRICAO_DESTINO", Kind::Text, "", 30},
+        {"Classe", "DESCRICAO_DESTINO", Kind::Text, "", 30},
         {"Traseiro Peças", "QUANTIDADE_TRASEIRO", Kind::Number, kWhole, 10},
         {"Traseiro Pesos (kg)", "PESO_TRASEIRO", Kind::Number, kWeight, 14},
         {"Dianteiro Peças", "QUANTIDADE_DIANTEIRO", Kind::Number, kWhole, 10},
@@ -51,6 +52,23 @@ std::vector<reportengine::ExportColumn> legend_export_columns() {
     };
 }
 
+QString export_file_name(const ShippingMapFilter& filter) {
+    QString name =
+        QString::fromUtf8(filter.view == View::Product ? "Mapeamento Conforme Expedição"
+                                                       : "Mapeamento Conforme Nota Fiscal");
+    name +=
+        QString::fromUtf8(" - linha ") + QString::fromStdString(core::float_to_text(filter.line));
+    // "/" cannot be in a file's name: dates as 29-11-2026.
+    const auto day = [](const QString& typed) { return QString(typed).replace('/', '-'); };
+    if (filter.by_date)
+        name += " - " + day(filter.first_date) +
+                (filter.last_date == filter.first_date ? QString() : " a " + day(filter.last_date));
+    if (filter.packing_list.code > 0)
+        name +=
+            " - romaneio " + QString::fromStdString(core::float_to_text(filter.packing_list.code));
+    return name;
+}
+
 int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat format,
                 const QString& path, const std::function<bool()>& go_on) {
     run.finish_rows(view);
@@ -58,12 +76,13 @@ int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat forma
     MemTablePipeline rows(data.rows);
     std::vector<reportengine::ExportTable> tables = {
         {view == View::Product ? "Conforme Expedição" : "Conforme Nota Fiscal", &rows,
-         export_columns()}};
+         export_columns(), "", true}};
     std::unique_ptr<MemTablePipeline> legend;
     if (format == reportengine::ExportFormat::Xlsx) {
         run.load_legend(view);
         legend = std::make_unique<MemTablePipeline>(data.legend_rows);
-        tables.push_back({"Legenda", legend.get(), legend_export_columns()});
+        // Headed, rounded and totalled as the printed legend.
+        tables.push_back({"Legenda", legend.get(), legend_export_columns(), "Total"});
     }
     reportengine::export_tables(tables, format, path, go_on);
     return rows.row_count();

@@ -19,6 +19,11 @@ namespace shipmap::reports::shipping_quarters {
 std::vector<reportengine::ExportColumn> export_columns();
 std::vector<reportengine::ExportColumn> legend_export_columns();
 
+// The name an export of `filter`'s rows is offered under, without its suffix: the view, the line
+// and the slaughter dates (or the packing list without the date filter), as a file name holds
+// them ("Mapeamento Conforme Expedição - linha 1 - 29-11-2026 a 01-12-2026").
+QString export_file_name(const ShippingMapFilter& filter);
+
 // Writes the rows of `view`'s last prepare() of `run` to `path` as `format`. Returns the number
 // of detail lines written. Throws as reportengine::export_tables() (which asks `go_on`, when
 // given, before each row) and on database errors of the legend's statement.

@@ -413,11 +413,44 @@ TEST_F(Run, ExportWritesEveryRowOfTheViewWithItsGroups) {
         const std::string weight =
             "<v>" + QString::number(rows.value("PESO").as_float(), 'g', 15).toStdString() + "</v>";
         EXPECT_NE(sheet.find(weight), std::string::npos) << weight;
+        EXPECT_NE(sheet.find("<autoFilter ref=\"A1:"), std::string::npos);
+        // The legend: headed as printed, its rows, and the totals row.
         const std::string legend = unzip(xlsx, "xl/worksheets/sheet2.xml");
-        EXPECT_EQ(count_of(legend, "<row "), run.data(view).legend_rows.record_count() + 1);
+        EXPECT_EQ(count_of(legend, "<row "), run.data(view).legend_rows.record_count() + 2);
         EXPECT_GT(run.data(view).legend_rows.record_count(), 0);
+        EXPECT_NE(legend.find("<t>Classe</t>"), std::string::npos);
+        EXPECT_NE(legend.find("<t>Total</t>"), std::string::npos);
     }
     settings = saved;
+}
+
+TEST(ExportFileName, SaysWhatTheRowsHold) {
+    struct Case {
+        View view;
+        bool by_date;
+        const char* first;
+        const char* last;
+        double packing_list;
+        const char* name;
+    } cases[] = {
+        {View::Product, true, "29/11/2026", "01/12/2026", 0,
+         "Mapeamento Conforme Expedição - linha 7 - 29-11-2026 a 01-12-2026"},
+        {View::Invoice, true, "01/12/2026", "01/12/2026", 0,
+         "Mapeamento Conforme Nota Fiscal - linha 7 - 01-12-2026"},
+        {View::Product, false, "", "", 31, "Mapeamento Conforme Expedição - linha 7 - romaneio 31"},
+        {View::Invoice, true, "29/11/2026", "30/11/2026", 31,
+         "Mapeamento Conforme Nota Fiscal - linha 7 - 29-11-2026 a 30-11-2026 - romaneio 31"},
+    };
+    for (const Case& c : cases) {
+        ShippingMapFilter f;
+        f.line = 7;
+        f.view = c.view;
+        f.by_date = c.by_date;
+        f.first_date = c.first;
+        f.last_date = c.last;
+        f.packing_list.code = c.packing_list;
+        EXPECT_EQ(export_file_name(f).toStdString(), c.name);
+    }
 }
 
 }  // namespace
