@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <charconv>
 #include <stdexcept>
@@ -75,7 +76,11 @@ const ZoomEntry kZoomEntries[] = {
     {"75%", reportengine::PageViewer::ZoomSetting::Percentage, 75},
     {"100%", reportengine::PageViewer::ZoomSetting::Percentage, 100},
     {"150%", reportengine::PageViewer::ZoomSetting::Percentage, 150},
+    {"200%", reportengine::PageViewer::ZoomSetting::Percentage, 200},
 };
+
+// The steps Ctrl++, Ctrl+- and Ctrl with the wheel go through, smallest first.
+constexpr int kZoomSteps[] = {10, 25, 50, 75, 100, 150, 200};
 
 }  // namespace
 
@@ -134,6 +139,11 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
     Panel3 = lowered_box(Panel4, "Panel3", 138, 49);
     boxes->addWidget(Panel2);
     boxes->addWidget(Panel3);
+    // "Página N de M" beside the page box (the printed footer keeps its own text).
+    L_Pagina = new QLabel(Panel4);
+    L_Pagina->setObjectName("L_Pagina");
+    L_Pagina->setMinimumWidth(150);
+    boxes->addWidget(L_Pagina);
     boxes->addStretch();
 
     auto* paging = new QVBoxLayout(Panel2);
@@ -292,6 +302,41 @@ TCF_Preview7::TCF_Preview7(QWidget* owner) : QDialog(owner) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
+    // A viewer's usual keys, in the window whatever has the focus: a zoom step in (Ctrl++, also
+    // Ctrl+= where + needs Shift) and out (Ctrl+-); Home, End, Ctrl+Home and Ctrl+End move as in
+    // the page box, except in a box that edits text (the search box keeps them).
+    ZoomMais1 = new QAction(QString::fromUtf8("Aumentar zoom"), this);
+    ZoomMais1->setObjectName("ZoomMais1");
+    ZoomMais1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ZoomMenos1 = new QAction(QString::fromUtf8("Diminuir zoom"), this);
+    ZoomMenos1->setObjectName("ZoomMenos1");
+    ZoomMenos1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    for (QAction* a : {ZoomMais1, ZoomMenos1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(ZoomMais1, &QAction::triggered, this,
+            [this] { ui::run_handler(this, [&] { step_zoom(1); }); });
+    connect(ZoomMenos1, &QAction::triggered, this,
+            [this] { ui::run_handler(this, [&] { step_zoom(-1); }); });
+    connect(ppViewer1, &reportengine::PageViewer::zoom_step, this,
+            [this](int direction) { ui::run_handler(this, [&] { step_zoom(direction); }); });
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Home), QKeySequence(Qt::Key_End),
+          QKeySequence(Qt::CTRL | Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_End)}) {
+        auto* move = new QAction(this);
+        move->setShortcut(keys);
+        move->setShortcutContext(Qt::WindowShortcut);
+        addAction(move);
+        connect(move, &QAction::triggered, this, [this, keys] {
+            int key = keys[0].key();
+            const Qt::KeyboardModifiers modifiers = keys[0].keyboardModifiers();
+            ui::run_handler(this, [&] { NumEdit1KeyDown(NumEdit1, key, modifiers); });
+        });
+    }
+    connect(ppViewer1, &reportengine::PageViewer::page_changed, this, [this] { ShowPageCount(); });
+    connect(ppViewer1, &reportengine::PageViewer::pages_added, this, [this] { ShowPageCount(); });
     // The menu's shortcuts work wherever the focus is: Ctrl+Z in the page box is the zoom, not
     // the box's undo.
     ui::give_shortcuts_priority(this, {Imprime1, Exporta1, Pesquisar1, Irparapgina1, Zoom1, Sair1,
@@ -385,6 +430,11 @@ void TCF_Preview7::FormShow(QObject*) {
 }
 
 void TCF_Preview7::NumEdit1Enter(QObject*) {
+    // The page box selects its number as it takes the focus, so a page typed replaces it (after
+    // the click that gave the focus has placed its cursor).
+    QTimer::singleShot(0, NumEdit1, [this] {
+        if (NumEdit1->hasFocus()) NumEdit1->selectAll();
+    });
     if (Executed) return;
     Executed = true;
     ppViewer1->generate();
@@ -457,6 +507,31 @@ void TCF_Preview7::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifi
 }
 
 void TCF_Preview7::ppViewer1PageChange(QObject*) { NumEdit1->SetValue(ppViewer1->page_number()); }
+
+void TCF_Preview7::ShowPageCount() {
+    const int count = ppViewer1->page_count();
+    L_Pagina->setText(
+        count == 0 ? QString()
+                   : QString::fromUtf8("Página %1 de %2").arg(ppViewer1->page_number()).arg(count));
+}
+
+void TCF_Preview7::step_zoom(int direction) {
+    const int now = ppViewer1->zoom_percentage();
+    int next = now;
+    if (direction > 0) {
+        for (int step : kZoomSteps)
+            if (step > now) {
+                next = step;
+                break;
+            }
+    } else {
+        for (int step : kZoomSteps)
+            if (step < now) next = step;
+    }
+    if (next == now) return;
+    AdrockComboBox1->setCurrentText(QString::number(next) + "%");
+    AdrockComboBox1Change(AdrockComboBox1);
+}
 
 void TCF_Preview7::ppViewer1StatusChange(QObject*) { L_Status->setText(ppViewer1->status_text()); }
 

@@ -58,6 +58,10 @@ class TCF_Preview7 : public QDialog {
     // the rows written and can cancel (a cancelled export leaves no file and an earlier one
     // whole).
     void B_ExportaClick(QObject* Sender);
+    // The next zoom step (10, 25, 50, 75, 100, 150, 200%) above the zoom shown (direction > 0) or
+    // below it; nothing past the ends.
+    void step_zoom(int direction);
+    void ShowPageCount();
     // The search row (Ctrl+F): opens it with the focus in its box; each change of the text finds
     // it in every page and shows the first page holding it; F3 and Shift+F3 (or the row's
     // buttons) go to the next and previous page holding it; Esc in the box or "Fechar" closes
@@ -90,6 +94,8 @@ class TCF_Preview7 : public QDialog {
     QAction* AnteriorOcorrencia1 = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* L_Status = nullptr;
+    QLabel* L_Pagina = nullptr;                           // "Página N de M", beside the page box
+    QAction *ZoomMais1 = nullptr, *ZoomMenos1 = nullptr;  // a zoom step in and out
     QFrame* ToolBar1 = nullptr;
     TSpeedButton* B_Sair = nullptr;
     TSpeedButton* B_Imprime = nullptr;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -377,6 +378,30 @@ bool PageViewer::print_with_dialog() {
     const PrintingGuard guard(timer_, printing_);
     // The count is known once the pages shown are all laid out.
     return print_report_with_dialog(*report_, printer, this, known_total());
+}
+
+void PageViewer::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return QAbstractScrollArea::wheelEvent(event);
+    if (event->modifiers() & Qt::ControlModifier) {
+        emit zoom_step(delta > 0 ? 1 : -1);
+        event->accept();
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    if (delta < 0 && bar->value() >= bar->maximum() && page_number_ < page_count()) {
+        next_page();
+        bar->setValue(0);
+        event->accept();
+        return;
+    }
+    if (delta > 0 && bar->value() <= bar->minimum() && page_number_ > 1) {
+        prior_page();
+        bar->setValue(bar->maximum());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 void PageViewer::paintEvent(QPaintEvent*) {

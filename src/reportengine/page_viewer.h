@@ -126,6 +126,8 @@ class PageViewer : public QAbstractScrollArea {
     const QImage& page_image() const { return image_; }
 
   signals:
+    // Ctrl and the wheel: a zoom step in (positive) or out (negative).
+    void zoom_step(int direction);
     void page_changed(int number);
     void status_changed(const QString& text);
     void generation_finished(int pages);
@@ -137,6 +139,9 @@ class PageViewer : public QAbstractScrollArea {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // The wheel scrolls the page, and past its end goes on to the next page (or back to the
+    // previous one's end); with Ctrl it asks for a zoom step.
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

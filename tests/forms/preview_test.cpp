@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "forms/U_Preview7.h"
 #include "reportengine/cancelled.h"
@@ -106,6 +107,103 @@ TEST_F(PreviewTest, HomeAndEndWithAndWithoutCtrl) {
     QTest::keyClick(preview.NumEdit1, Qt::Key_End);
     EXPECT_EQ(preview.ppViewer1->page_number(), 1);
     EXPECT_EQ(vscroll().position, vscroll().range - vscroll().client);
+}
+
+// Home, End, Ctrl+Home and Ctrl+End work wherever the focus is in the window (but in the search
+// box, where they edit the text), as they do in the page box.
+TEST_F(PreviewTest, HomeAndEndWorkWhereverTheFocusIs) {
+    choose_zoom("150%");
+    preview.Miniaturas1->trigger();
+    ASSERT_TRUE(preview.Miniaturas->isVisible());
+    const int last = preview.ppViewer1->page_count();
+    struct Case {
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;  // expected page
+        enum { Top, Bottom, Kept } place;
+    } cases[] = {
+        {preview.Miniaturas, Qt::Key_End, Qt::ControlModifier, last, Case::Kept},
+        {preview.AdrockComboBox1, Qt::Key_Home, Qt::ControlModifier, 1, Case::Kept},
+        {preview.ppViewer1, Qt::Key_End, Qt::NoModifier, 1, Case::Bottom},
+        {preview.B_Sair, Qt::Key_Home, Qt::NoModifier, 1, Case::Top},
+        {preview.Miniaturas, Qt::Key_End, Qt::NoModifier, 1, Case::Bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus->objectName().toStdString() + " " + std::to_string(c.key));
+        preview.ppViewer1->set_vertical_position(40);
+        c.focus->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(preview.ppViewer1->page_number(), c.page);
+        const int bottom = vscroll().range - vscroll().client;
+        EXPECT_EQ(vscroll().position, c.place == Case::Bottom ? bottom
+                                      : c.place == Case::Top  ? 0
+                                                              : 40);
+    }
+    // In the search box Home moves the cursor, not the page.
+    preview.Pesquisar1->trigger();
+    QTest::keyClicks(preview.EditPesquisa, "abc");
+    preview.ppViewer1->set_vertical_position(40);
+    QTest::keyClick(preview.EditPesquisa, Qt::Key_Home);
+    EXPECT_EQ(preview.EditPesquisa->cursorPosition(), 0);
+    EXPECT_EQ(vscroll().position, 40);
+}
+
+// Ctrl++ and Ctrl+- step the zoom (to 200% at most), Ctrl with the wheel too; the wheel past a
+// page's end goes on to the next page and back; the tool bar says "Página N de M"; the page box
+// selects its number as it takes the focus.
+TEST_F(PreviewTest, ZoomKeysTheWheelAndThePageCount) {
+    choose_zoom("100%");
+    preview.NumEdit1->setFocus();
+    const struct {
+        Qt::Key key;
+        const char* shown;
+    } steps[] = {{Qt::Key_Plus, "150%"},  {Qt::Key_Plus, "200%"},  {Qt::Key_Plus, "200%"},
+                 {Qt::Key_Minus, "150%"}, {Qt::Key_Equal, "200%"}, {Qt::Key_Minus, "150%"}};
+    for (const auto& s : steps) {
+        QTest::keyClick(QApplication::focusWidget(), s.key, Qt::ControlModifier);
+        EXPECT_EQ(preview.AdrockComboBox1->currentText().toStdString(), s.shown);
+        EXPECT_EQ(QString::number(preview.ppViewer1->zoom_percentage()) + "%",
+                  QString::fromUtf8(s.shown));
+    }
+    QWidget* area = preview.ppViewer1->viewport();
+    const QPoint middle = area->rect().center();
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(middle, area->mapToGlobal(middle), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &event);
+        QApplication::processEvents();
+    };
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(preview.AdrockComboBox1->currentText(), "100%");
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(preview.AdrockComboBox1->currentText(), "150%");
+
+    ASSERT_GT(vscroll().range, vscroll().client);
+    preview.ppViewer1->set_vertical_position(vscroll().range - vscroll().client);
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 2);
+    EXPECT_EQ(vscroll().position, 0);
+    EXPECT_EQ(preview.L_Pagina->text(),
+              QString::fromUtf8("Página 2 de %1").arg(preview.ppViewer1->page_count()));
+    wheel(-120, Qt::NoModifier);  // inside the page: scrolls
+    EXPECT_EQ(preview.ppViewer1->page_number(), 2);
+    EXPECT_GT(vscroll().position, 0);
+    preview.ppViewer1->set_vertical_position(0);
+    wheel(120, Qt::NoModifier);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 1);
+    EXPECT_EQ(vscroll().position, vscroll().range - vscroll().client);
+    testing::save_screenshot(preview, "preview_page_count");
+
+    preview.AdrockComboBox1->setFocus();
+    QApplication::processEvents();
+    QTest::mouseClick(preview.NumEdit1, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(preview.NumEdit1->selectedText(), preview.NumEdit1->text());
+    QTest::keyClicks(preview.NumEdit1, "3");
+    QTest::keyClick(preview.NumEdit1, Qt::Key_Return);
+    EXPECT_EQ(preview.ppViewer1->page_number(), 3);
 }
 
 TEST_F(PreviewTest, TypedPageAndItsConversionError) {
