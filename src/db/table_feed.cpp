@@ -108,7 +108,14 @@ void TableFeed::end(std::exception_ptr error) {
     if (!error) table_->shrink_to_fit();
 }
 
-bool TableFeed::wait_for(long rows) {
+bool TableFeed::wait_for(long rows) { return *wait_rows(rows, std::nullopt); }
+
+std::optional<bool> TableFeed::wait_for(long rows, std::chrono::milliseconds limit) {
+    return wait_rows(rows, std::chrono::steady_clock::now() + limit);
+}
+
+std::optional<bool> TableFeed::wait_rows(
+    long rows, std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (!table_) return false;
     // Rows the worker has handed over go into the table whenever the owner asks, so they wait in
     // the queue no longer than they must.
@@ -120,31 +127,14 @@ bool TableFeed::wait_for(long rows) {
         }
         if (take_chunks() || table_->record_count() >= rows) continue;
         waiting_ = true;
+        bool arrived = true;
         {
+            const auto handed = [this] { return !chunks_.empty() || done_; };
             std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return !chunks_.empty() || done_; });
-        }
-        waiting_ = false;
-    }
-    return true;
-}
-
-std::optional<bool> TableFeed::wait_for(long rows, std::chrono::milliseconds limit) {
-    if (!table_) return false;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    if (running_) take_chunks();
-    while (table_->record_count() < rows) {
-        if (!running_) {
-            if (failed_) std::rethrow_exception(failed_);
-            return false;
-        }
-        if (take_chunks() || table_->record_count() >= rows) continue;
-        waiting_ = true;
-        bool arrived = false;
-        {
-            std::unique_lock lock(mutex_);
-            arrived =
-                ready_.wait_until(lock, deadline, [this] { return !chunks_.empty() || done_; });
+            if (deadline)
+                arrived = ready_.wait_until(lock, *deadline, handed);
+            else
+                ready_.wait(lock, handed);
         }
         waiting_ = false;
         if (!arrived) return std::nullopt;

@@ -63,6 +63,9 @@ class TableFeed {
 
   private:
     void work(Query& query, const MemTable::TypeHints& hints);
+    // wait_for(), until `deadline` when there is one (nothing when it passed first).
+    std::optional<bool> wait_rows(long rows,
+                                  std::optional<std::chrono::steady_clock::time_point> deadline);
     // Appends the chunks the worker handed over; true once the last one is in.
     bool take_chunks();
     void end(std::exception_ptr error);
