@@ -157,6 +157,9 @@ for transport in TCP SOCKET; do
     expect "$transport, a login without the role" operador "$OPERADOR_PW" "$server" 1 "$refused_role"
     expect "$transport, a wrong password" DEMO wrong-pw-$$ "$server" 1 \
         "password authentication failed for user \"DEMO\""
+    check "$transport, a wrong password is said as the plant says it" \
+        grep -qF ": ORA-01017: nome do usuário/senha inválido; logon negado (o servidor disse: " \
+        "$WORK/err.txt"
     # The server answers an unknown user as it answers a wrong password.
     expect "$transport, an unknown user" ninguem "$OPERADOR_PW" "$server" 1 \
         "password authentication failed for user \"ninguem\""
@@ -175,7 +178,13 @@ private_postgres_stop "$PG"
 check "the server stops" test $? -eq 0
 expect "TCP, the server down" DEMO "$SHIPMAP_PASSWORD" "$TCP" 1 "$refused_login"
 check "TCP, the server down: the cause" grep -qF "Connection refused" "$WORK/err.txt"
+check "TCP, the server down: said in Portuguese" \
+    grep -qF "o servidor recusou a conexão (nenhum servidor atende nesse endereço e porta)" \
+    "$WORK/err.txt"
 expect "SOCKET, the server down" DEMO "$SHIPMAP_PASSWORD" "$SOCKET" 1 "$refused_login"
 check "SOCKET, the server down: the cause" grep -qF ".s.PGSQL.$PG_PORT\" failed: No such file" "$WORK/err.txt"
+check "SOCKET, the server down: said in Portuguese" \
+    grep -qF "nenhum servidor atende nesse endereço (a pasta do soquete não tem o servidor)" \
+    "$WORK/err.txt"
 
 checks_done

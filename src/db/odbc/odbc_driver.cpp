@@ -1082,6 +1082,35 @@ void keep_driver_manager_loaded() {
     dlopen("libodbcinst.so.2", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// A refused connection said in Portuguese where the server's client library said it in English
+// (PostgreSQL's libpq): the refusal first, as the plant says it, then the server's own words.
+// A refused password is the plant's ORA-01017 (code 1017), whatever server refused it.
+Error said_in_portuguese(const Error& e, const std::string& context) {
+    const std::string what = e.what();
+    if (what.rfind(context, 0) != 0) return e;
+    const std::string cause = what.substr(context.size());
+    static const struct {
+        const char* phrase;
+        int code;  // 0: the error's own
+        const char* says;
+    } known[] = {
+        {"password authentication failed for user", 1017,
+         "ORA-01017: nome do usuário/senha inválido; logon negado"},
+        {"no password supplied", 1017, "ORA-01017: nome do usuário/senha inválido; logon negado"},
+        {"Connection refused", 0,
+         "o servidor recusou a conexão (nenhum servidor atende nesse endereço e porta)"},
+        {"No such file or directory", 0,
+         "nenhum servidor atende nesse endereço (a pasta do soquete não tem o servidor)"},
+        {"could not translate host name", 0, "o nome do servidor não foi encontrado"},
+        {"timeout expired", 0, "o servidor não respondeu a tempo"},
+    };
+    for (const auto& k : known)
+        if (cause.find(k.phrase) != std::string::npos)
+            return Error(k.code ? k.code : e.code(),
+                         context + k.says + " (o servidor disse: " + cause + ")", e.sqlstate());
+    return e;
+}
+
 std::shared_ptr<Link> connect_link(const Attributes& attributes, const std::string& server,
                                    const std::string& password) {
     std::string text = format_connection_string(attributes);
@@ -1096,10 +1125,17 @@ std::shared_ptr<Link> connect_link(const Attributes& attributes, const std::stri
         static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), '\0');
     keep_driver_manager_loaded();
-    if (!SQL_SUCCEEDED(rc))
-        link->fail(SQL_HANDLE_DBC, link->dbc,
-                   "Não foi possível conectar à fonte de dados ODBC \"" + describe_server(server) +
-                       "\": ");
+    if (!SQL_SUCCEEDED(rc)) {
+        const std::string context =
+            "Não foi possível conectar à fonte de dados ODBC \"" + describe_server(server) + "\": ";
+        try {
+            link->fail(SQL_HANDLE_DBC, link->dbc, context);
+        } catch (const ConnectionLost&) {
+            throw;
+        } catch (const Error& e) {
+            throw said_in_portuguese(e, context);
+        }
+    }
     link->connected = true;
     return link;
 }

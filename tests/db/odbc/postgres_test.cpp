@@ -98,6 +98,15 @@ TEST_F(OdbcPostgres, LoginsAreCheckedByTheServerAndTheRoleByThePlant) {
                     << name << ": " << what;
             }
             EXPECT_NE(what.find(c.says), std::string::npos) << name << ": " << what;
+            // A refused password is the plant's own refusal, in Portuguese, the server's words
+            // after it.
+            if (c.says != role_refused) {
+                EXPECT_NE(what.find(": ORA-01017: nome do usuário/senha inválido; logon negado "
+                                    "(o servidor disse: "),
+                          std::string::npos)
+                    << name << ": " << what;
+                EXPECT_EQ(e.code(), 1017) << name;
+            }
             for (const std::string& secret :
                  {c.password, std::string(kOperadorPassword), server->superuser_password()})
                 EXPECT_EQ(what.find(secret), std::string::npos) << name << ": " << what;
