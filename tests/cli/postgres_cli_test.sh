@@ -123,6 +123,39 @@ for i in 1 2 3 4 5 6 7 8; do
   check "run $i of 8 at once: the same as alone" cmp -s "$WORK/alone.txt" "$WORK/together-$i.txt"
 done
 
+# The link dropped in the middle of a run, as an administrator's pg_terminate_backend drops it:
+# another session holds a table of the report locked, the run's session waits for it and is
+# ended there. The run fails as a lost connection, said in Portuguese, and leaves no file; the
+# next run connects again and writes the same pages.
+locker_sql=(--command='BEGIN' --command='LOCK TABLE "TELVA_FIS"."NOTA_FISCAL" IN ACCESS EXCLUSIVE MODE'
+            --command='SELECT pg_sleep(600)')
+private_postgres_psql "$PG" "${locker_sql[@]}" > /dev/null 2>&1 &
+locker=$!
+# Waits on the server (up to 60 s) until CONDITION holds in pg_stat_activity or pg_locks.
+wait_on_server() {  # CONDITION
+    private_postgres_psql "$PG" --command="DO \$\$ BEGIN FOR i IN 1..6000 LOOP
+        PERFORM pg_stat_clear_snapshot(); EXIT WHEN $1; PERFORM pg_sleep(0.01); END LOOP; END \$\$"
+}
+wait_on_server "EXISTS (SELECT FROM pg_locks WHERE mode = 'AccessExclusiveLock' AND granted
+                        AND relation = '\"TELVA_FIS\".\"NOTA_FISCAL\"'::regclass)"
+"$SHIPMAP" report --server "$TCP" "${RUN[@]}" --out "$WORK/dropped.txt" > /dev/null 2> "$WORK/err.txt" &
+run=$!
+wait_on_server "EXISTS (SELECT FROM pg_stat_activity WHERE usename = 'DEMO' AND wait_event_type = 'Lock')"
+ended=$(private_postgres_psql "$PG" --tuples-only --no-align --command="SELECT count(pg_terminate_backend(pid))
+    FROM pg_stat_activity WHERE usename = 'DEMO' AND wait_event_type = 'Lock'")
+check "the run's session waited for the locked table and was ended (ended: $ended)" [ "$ended" = 1 ]
+wait "$run"
+status=$?
+private_postgres_psql "$PG" --command="SELECT pg_cancel_backend(pid) FROM pg_stat_activity
+    WHERE query = 'SELECT pg_sleep(600)'" > /dev/null
+wait "$locker"
+check "a dropped link fails the run (status $status: $(cat "$WORK/err.txt"))" test "$status" -eq 1
+check "a dropped link is said in Portuguese" \
+    grep -qF "shipmap report: A conexão com o banco de dados foi perdida: " "$WORK/err.txt"
+check "a dropped link leaves no file" test ! -e "$WORK/dropped.txt"
+"$SHIPMAP" report --server "$TCP" "${RUN[@]}" --out "$WORK/after-drop.txt" > /dev/null 2>&1
+check "the run after a dropped link writes the same pages" cmp -s "$WORK/alone.txt" "$WORK/after-drop.txt"
+
 # The plant's user, and a login of the server who was never granted the application role.
 OPERADOR_PW=pg-cli-operador-$$
 private_postgres_psql "$PG" --command="CREATE ROLE operador LOGIN PASSWORD '$OPERADOR_PW'"
@@ -165,6 +198,18 @@ for transport in TCP SOCKET; do
         "password authentication failed for user \"ninguem\""
 done
 SHIPMAP_ROLE_PASSWORD=NOT-THE-ROLE-PW expect "a wrong role password" DEMO "$SHIPMAP_PASSWORD" "$TCP" 1 "$refused_role"
+
+# A locked login (NOLOGIN) and an expired password (VALID UNTIL in the past). The server tells a
+# client no more of an expired password than of a wrong one: both are the plant's ORA-01017.
+LOCKED_PW=pg-cli-bloqueado-$$ EXPIRED_PW=pg-cli-vencido-$$
+private_postgres_psql "$PG" --command="CREATE ROLE bloqueado NOLOGIN PASSWORD '$LOCKED_PW'" \
+    --command="CREATE ROLE vencido LOGIN PASSWORD '$EXPIRED_PW' VALID UNTIL '2020-01-01'"
+check "the locked and the expired logins are made" test $? -eq 0
+expect "a locked login" bloqueado "$LOCKED_PW" "$TCP" 1 \
+    ": ORA-28000: a conta está bloqueada (o servidor disse: "
+check "a locked login: the server's cause" grep -qF 'role "bloqueado" is not permitted to log in' "$WORK/err.txt"
+expect "an expired password" vencido "$EXPIRED_PW" "$TCP" 1 \
+    ": ORA-01017: nome do usuário/senha inválido; logon negado (o servidor disse: "
 
 # A user who skips the role step (psql, logged on as the plant's user) reads nothing of the plant.
 out=$(PGPASSWORD=$SHIPMAP_PASSWORD /usr/lib/postgresql/15/bin/psql -X -h 127.0.0.1 -p "$PG_PORT" \

@@ -113,6 +113,14 @@ class PrivatePostgres {
         running_ = false;
     }
 
+    // Stops the server (fast) and starts it again on the same port and socket.
+    void restart() {
+        int status = 0;
+        const std::string output = script({"restart", dir_}, &status);
+        EXPECT_EQ(status, 0) << output;
+        running_ = status == 0;
+    }
+
   private:
     void fail(const std::string& why) {
         failure_ = why;

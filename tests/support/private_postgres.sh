@@ -5,8 +5,8 @@
 # and has the database "plant" with the orafce extension created (and its schema oracle first in
 # the database's search_path).
 #
-# As a program:   private_postgres.sh start DIR | stop DIR | psql DIR [psql arguments...]
-# Sourced:        private_postgres_start DIR, private_postgres_stop DIR,
+# As a program:   private_postgres.sh start DIR | stop DIR | restart DIR | psql DIR [psql arguments...]
+# Sourced:        private_postgres_start DIR, private_postgres_stop DIR, private_postgres_restart DIR,
 #                 private_postgres_psql DIR [psql arguments...]
 #
 # DIR is an empty folder of the test's (made when missing); it should be a folder of its own
@@ -151,6 +151,20 @@ private_postgres_stop() {
     fi
 }
 
+# Stops the server of DIR (fast: open sessions are ended) and starts it again, on the same port,
+# socket and settings.
+private_postgres_restart() {
+    local dir=${1:-}
+    [ -n "$dir" ] || { _private_postgres_fail "restart: no folder given"; return 1; }
+    [ -f "$dir/data/postmaster.pid" ] || { _private_postgres_fail "no server runs in $dir"; return 1; }
+    if ! _private_postgres_as_owner "$dir" "$PRIVATE_POSTGRES_BIN/pg_ctl" restart --pgdata="$dir/data" \
+        --log="$dir/server.log" --mode=fast --wait --timeout=60 --silent > "$dir/pg_ctl.log" 2>&1; then
+        _private_postgres_fail "the server in $dir/data did not start again (pg_ctl: $(tr '\n' ' ' < "$dir/pg_ctl.log"))"
+        _private_postgres_log_tail "$dir/server.log"
+        return 1
+    fi
+}
+
 # psql on the server of DIR over its socket, as its superuser, in its database (another one with
 # --dbname); no ~/.psqlrc, stops at the first error.
 private_postgres_psql() {
@@ -174,7 +188,8 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     case ${1:-} in
         start) private_postgres_start "${2:-}" ;;
         stop) private_postgres_stop "${2:-}" ;;
+        restart) private_postgres_restart "${2:-}" ;;
         psql) dir=${2:-}; shift 2; private_postgres_psql "$dir" "$@" ;;
-        *) echo "usage: $0 start DIR | stop DIR | psql DIR [psql arguments...]" >&2; exit 2 ;;
+        *) echo "usage: $0 start DIR | stop DIR | restart DIR | psql DIR [psql arguments...]" >&2; exit 2 ;;
     esac
 fi

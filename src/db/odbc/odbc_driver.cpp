@@ -168,6 +168,21 @@ struct Link {
     // The link's statement handles, for a cancel from another thread.
     std::mutex statements_guard;
     std::vector<SQLHSTMT> statements;
+    // The driver's server-side cursor (the dialect's server_cursor) could be switched on, and
+    // whether it is on now.
+    bool has_server_cursor = false;
+    bool server_cursor_on = false;
+
+    // Statements whose rows the caller reads come through the server-side cursor; the others
+    // (the session's steps, the role's password among their values) are sent with their values
+    // apart from the text, as the driver does without a cursor.
+    void use_server_cursor_for(bool rows) {
+        if (!has_server_cursor || server_cursor_on == rows) return;
+        const auto attribute = static_cast<SQLINTEGER>(dialect->server_cursor.use_attribute);
+        if (SQL_SUCCEEDED(
+                SQLSetConnectAttr(dbc, attribute, reinterpret_cast<SQLPOINTER>(rows ? 1 : 0), 0)))
+            server_cursor_on = rows;
+    }
 
     Link() {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
@@ -269,6 +284,7 @@ class Statement {
 struct Marked {
     std::string sql;
     std::vector<std::string> names;
+    std::vector<std::size_t> offsets;  // of each `?` in sql
 };
 
 Marked to_markers(std::string_view sql) {
@@ -276,6 +292,7 @@ Marked to_markers(std::string_view sql) {
     std::size_t from = 0;
     for (ParameterUse& use : find_parameter_uses(sql)) {
         out.sql.append(sql.substr(from, use.offset - from));
+        out.offsets.push_back(out.sql.size());
         out.sql += '?';
         from = use.offset + use.length;
         out.names.push_back(std::move(use.name));
@@ -394,6 +411,50 @@ ParamSlot slot_for(const BoundParam& p, const oracle::ServerDialect& dialect) {
     s.size = std::max<SQLULEN>(s.bytes.size(), 1);
     s.indicator = static_cast<SQLLEN>(s.bytes.size());
     return s;
+}
+
+// The dialect's name of the type a slot is bound with, for a typed marker; "" for a text or a
+// NULL, whose type the server takes from where the marker stands.
+std::string_view marker_type(const ParamSlot& s, const oracle::ServerDialect& dialect) {
+    const oracle::ServerDialect::MarkerTypes& types = dialect.marker_types;
+    if (s.indicator == SQL_NULL_DATA) return "";
+    switch (s.sql_type) {
+        case SQL_BIGINT:
+            return types.integer;
+        case SQL_NUMERIC:
+            return types.decimal;
+        case SQL_DOUBLE:
+            return types.real;
+        case SQL_TYPE_TIMESTAMP:
+            return types.timestamp;
+        case SQL_LONGVARBINARY:
+            return types.binary;
+        default:
+            return "";
+    }
+}
+
+// The statement's text with its markers: `?`, or CAST(? AS type) where the dialect names the
+// bound value's type.
+std::string with_markers(const Marked& marked, const std::vector<ParamSlot>& slots,
+                         const oracle::ServerDialect& dialect) {
+    std::string out;
+    out.reserve(marked.sql.size() + 24 * slots.size());
+    std::size_t slot = 0, from = 0;
+    for (const std::size_t at : marked.offsets) {
+        out.append(marked.sql, from, at - from);
+        const std::string_view type = marker_type(slots[slot++], dialect);
+        if (type.empty()) {
+            out += '?';
+        } else {
+            out += "CAST(? AS ";
+            out += type;
+            out += ')';
+        }
+        from = at + 1;
+    }
+    out.append(marked.sql, from);
+    return out;
 }
 
 // Binds each marker's value; the slots must stay where they are until the statement ran.
@@ -892,7 +953,7 @@ class OdbcSession : public Session {
                 }
             }
         }
-        auto stmt = run(text, params);
+        auto stmt = run(text, params, true);
         SQLSMALLINT count = 0;
         stmt->check(SQLNumResultCols(stmt->handle(), &count));
         if (count <= 0) throw Error(0, "the statement returns no rows");
@@ -1026,14 +1087,17 @@ class OdbcSession : public Session {
         return types;
     }
 
-    // Runs a statement: `:NAME` markers become `?`, each bound by name.
-    std::unique_ptr<Statement> run(std::string_view sql, const std::vector<BoundParam>& params) {
-        Marked marked = to_markers(sql);
+    // Runs a statement: `:NAME` markers become `?`, each bound by name. `rows_read`: the caller
+    // reads its rows (through the server-side cursor where there is one).
+    std::unique_ptr<Statement> run(std::string_view sql, const std::vector<BoundParam>& params,
+                                   bool rows_read = false) {
+        link_->use_server_cursor_for(rows_read);
+        const Marked marked = to_markers(sql);
         auto stmt = std::make_unique<Statement>(link_);
         bind_markers(*stmt, marked.names, params, *link_->dialect, stmt->slots);
-        const SQLRETURN rc =
-            SQLExecDirect(stmt->handle(), reinterpret_cast<SQLCHAR*>(marked.sql.data()),
-                          static_cast<SQLINTEGER>(marked.sql.size()));
+        std::string text = with_markers(marked, stmt->slots, *link_->dialect);
+        const SQLRETURN rc = SQLExecDirect(stmt->handle(), reinterpret_cast<SQLCHAR*>(text.data()),
+                                           static_cast<SQLINTEGER>(text.size()));
         if (rc != SQL_NO_DATA) stmt->check(rc);
         return stmt;
     }
@@ -1097,6 +1161,15 @@ Error said_in_portuguese(const Error& e, const std::string& context) {
         {"password authentication failed for user", 1017,
          "ORA-01017: nome do usuário/senha inválido; logon negado"},
         {"no password supplied", 1017, "ORA-01017: nome do usuário/senha inválido; logon negado"},
+        // A login the server keeps from logging on (NOLOGIN), told only to who gave its password.
+        {"is not permitted to log in", 28000, "ORA-28000: a conta está bloqueada"},
+        {"too many clients already", 0,
+         "o servidor já atende o máximo de conexões que aceita; tente de novo mais tarde"},
+        {"too many connections for role", 0,
+         "o usuário já tem o máximo de conexões que o servidor lhe permite"},
+        {"the database system is starting up", 0,
+         "o servidor ainda está iniciando; tente de novo em instantes"},
+        {"the database system is shutting down", 0, "o servidor está sendo desligado"},
         {"Connection refused", 0,
          "o servidor recusou a conexão (nenhum servidor atende nesse endereço e porta)"},
         {"No such file or directory", 0,
@@ -1143,6 +1216,25 @@ std::shared_ptr<Link> connect_link(const Attributes& attributes, const std::stri
 }  // namespace
 
 namespace {
+
+// Switches the driver's server-side cursor on where the dialect knows how and the connection
+// string leaves the choice to the program. A driver that refuses keeps its own way of reading a
+// result (all of it at execute), which only costs memory.
+void use_server_cursor(Link& link, const Attributes& attributes) {
+    const oracle::ServerDialect::ServerCursor& cursor = link.dialect->server_cursor;
+    if (cursor.driver_prefix.empty()) return;
+    const std::string driver = info_text(link, SQL_DRIVER_NAME);
+    if (driver.size() < cursor.driver_prefix.size() ||
+        !core::iequals(std::string_view(driver).substr(0, cursor.driver_prefix.size()),
+                       cursor.driver_prefix))
+        return;
+    if (!resolved_attribute(attributes, std::string(cursor.option).c_str()).empty()) return;
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(link.dbc, static_cast<SQLINTEGER>(cursor.fetch_attribute),
+                                         reinterpret_cast<SQLPOINTER>(cursor.fetch_rows), 0)))
+        return;
+    link.has_server_cursor = true;
+    link.use_server_cursor_for(true);
+}
 
 bool names_sqlite_driver(const Attributes& attributes) {
     return core::to_upper_ascii(resolved_attribute(attributes, "Driver")).find("SQLITE") !=
@@ -1222,6 +1314,7 @@ std::unique_ptr<Session> OdbcDriver::connect(const Settings& settings) {
     }
     link->dialect = dialect;
     link->dbms = dbms;
+    use_server_cursor(*link, attributes);
     if (const auto arrays = settings.get(kRowArrays))
         link->row_arrays = core::iequals(*arrays, "on") || core::iequals(*arrays, "true");
     auto session = std::make_unique<OdbcSession>(link);

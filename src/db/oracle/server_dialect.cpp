@@ -27,6 +27,8 @@ constexpr std::array kDialects = {
         .role_statement = "",
         .cancels_from_another_thread = true,
         .plant_extension = false,
+        .marker_types = {},
+        .server_cursor = {},
     },
     ServerDialect{
         .product = Product::Sqlite,
@@ -49,6 +51,8 @@ constexpr std::array kDialects = {
         // another thread steps it.
         .cancels_from_another_thread = false,
         .plant_extension = true,
+        .marker_types = {},
+        .server_cursor = {},
     },
     ServerDialect{
         .product = Product::Postgres,
@@ -74,6 +78,19 @@ constexpr std::array kDialects = {
         .role_statement = "SELECT telva_security.enable_role(:ROLE, :PASSWORD)",
         .cancels_from_another_thread = true,
         .plant_extension = false,
+        .marker_types = {.integer = "bigint",
+                         .decimal = "numeric",
+                         .real = "double precision",
+                         .timestamp = "timestamp",
+                         .binary = "bytea"},
+        // psqlODBC reads a whole result into memory at execute unless its "UseDeclareFetch" is
+        // on; its connection attributes 65539 (use a cursor) and 65541 (rows per FETCH) set it
+        // after the logon.
+        .server_cursor = {.driver_prefix = "psqlodbc",
+                          .option = "UseDeclareFetch",
+                          .use_attribute = 65539,
+                          .fetch_attribute = 65541,
+                          .fetch_rows = 1000},
     },
 };
 

@@ -56,6 +56,26 @@ struct ServerDialect {
     // The plant extension answers the logon, describes result columns and releases its
     // statements before the connection closes.
     bool plant_extension;
+    // The server's names of the types parameters are bound with: a marker of such a parameter
+    // is sent as CAST(? AS name); "" leaves it `?` (texts and NULLs always are). A driver that
+    // writes the values into the text (as the PostgreSQL driver does for a server-side cursor)
+    // sends them as quoted literals, whose type the server would otherwise guess from where
+    // they stand, sometimes as text.
+    struct MarkerTypes {
+        std::string_view integer, decimal, real, timestamp, binary;
+    } marker_types;
+    // A server-side cursor for results, set through the ODBC driver's own connection attributes
+    // after the logon, when the driver's SQL_DRIVER_NAME begins with `driver_prefix` (compared in
+    // lower case) and the connection string does not set `option` itself; `driver_prefix` ""
+    // when there is none to set. The rows then come `fetch_rows` at a time, and a result never
+    // has to fit in the client's memory.
+    struct ServerCursor {
+        std::string_view driver_prefix;
+        std::string_view option;  // the connection string's name of the setting
+        long use_attribute;       // set to 1
+        long fetch_attribute;     // set to the rows per round trip
+        long fetch_rows;
+    } server_cursor;
 };
 
 // The dialect of a server whose SQL_DBMS_NAME is `dbms_name`; nullptr for one this program does

@@ -178,5 +178,68 @@ TEST_F(OdbcPostgres, ACancelledFeedStopsTheServersStatement) {
               "0");
 }
 
+// The main connection of the plant's user DEMO over TCP, with company 1.
+void connect_demo(Connection& connection, const std::string& address) {
+    session::configure_main_connection(connection);
+    session::connect_main(connection, {address, "DEMO", kDemoPassword, "1"});
+}
+
+// What the after-connect steps give a session: the role (the orders are read) and the company.
+void expect_the_plants_session(Connection& connection) {
+    Query q(connection);
+    q.set_sql("SELECT COUNT(*) AS N, TELVA.PKG_TELVA.GET_EMPRESA AS C FROM TELVA_VEN.PEDIDO");
+    q.open();
+    EXPECT_EQ(q.value("N").as_float(), 12);
+    EXPECT_EQ(q.value("C").as_float(), 1);
+}
+
+// The session's backends on the server, ended as an administrator ends them.
+constexpr const char* kEndDemosSessions =
+    "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = 'DEMO'";
+
+// The link dropped while a result's rows arrive: the read fails as a lost connection, in the
+// program's words, and the next statement connects again with the after-connect steps. The
+// rows come from a cursor on the server a page at a time, so most of them were still there when
+// the session ended; read all at once at execute, the result would have arrived whole and the
+// loss gone unseen.
+TEST_F(OdbcPostgres, ALinkDroppedWhileRowsArriveFailsTheReadAndTheNextStatementReconnects) {
+    Connection connection;
+    connect_demo(connection, server->tcp_connection_string());
+    Query q(connection);
+    q.set_sql(
+        "SELECT A.ID_QUARTEIO, B.ID_QUARTEIO FROM TELVA_PCP.QUARTEIO A, TELVA_PCP.QUARTEIO B"
+        " ORDER BY 1, 2");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    ASSERT_EQ(server->psql(kEndDemosSessions), "1");
+    long rows = 1;
+    try {
+        for (q.next(); !q.eof(); q.next()) ++rows;
+        ADD_FAILURE() << "all " << rows << " rows were read after the session ended";
+    } catch (const ConnectionLost& e) {
+        EXPECT_TRUE(
+            std::string(e.what()).starts_with("A conexão com o banco de dados foi perdida: "))
+            << e.what();
+    }
+    EXPECT_LT(rows, 72 * 72);
+    expect_the_plants_session(connection);
+    EXPECT_EQ(connection.connect_count(), 2);
+}
+
+// A server stopped and started again between two statements (a restart for maintenance): the
+// second statement finds the link gone as it starts, connects again and runs.
+TEST_F(OdbcPostgres, AServerRestartedBetweenTwoStatementsIsConnectedToAgain) {
+    for (const std::string& address :
+         {server->tcp_connection_string(), server->socket_connection_string()}) {
+        Connection connection;
+        connect_demo(connection, address);
+        expect_the_plants_session(connection);
+        server->restart();
+        ASSERT_TRUE(server->running());
+        expect_the_plants_session(connection);
+        EXPECT_EQ(connection.connect_count(), 2) << address;
+    }
+}
+
 }  // namespace
 }  // namespace shipmap::db::odbc
