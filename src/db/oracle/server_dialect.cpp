@@ -72,8 +72,11 @@ constexpr std::array kDialects = {
         // the planner cannot evaluate) halves every table's estimated rows, so that a join of the
         // report's 19 tables is thought to give one row: nested loops over such estimates read
         // a table again for every row (2.4 s against 0.17 s on 17,000 rows), hash joins do not.
+        // With nested loops off, the driver's own queries of the system catalogs are costed so
+        // high that the server compiles each one (JIT), 0.2 to 0.4 s apiece: off too.
         .session_setup = "SELECT set_config('join_collapse_limit', '32', false), "
-                         "set_config('enable_nestloop', 'off', false)",
+                         "set_config('enable_nestloop', 'off', false), "
+                         "set_config('jit', 'off', false)",
         .consistent_read = "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY",
         .role_statement = "SELECT telva_security.enable_role(:ROLE, :PASSWORD)",
         .cancels_from_another_thread = true,

@@ -83,21 +83,29 @@ BEGIN
 END
 $$;
 
+-- The shipping map calls it for each of its rows. An invoice that the query reads has passed the
+-- table's policy, whose test is the role's own (telva_security.role_enabled(), forced on the owner
+-- this runs as), so the role is tested again only when the query reads none: a session without the
+-- role reads none and is refused, as before the query.
 CREATE OR REPLACE FUNCTION "TELVA_VEN"."NOTAS_PEDIDO"(pedido numeric)
 RETURNS text
 LANGUAGE plpgsql STABLE SECURITY DEFINER PARALLEL RESTRICTED
 SET search_path = pg_catalog, pg_temp
 AS $$
+DECLARE
+    notas text;
 BEGIN
-    PERFORM telva_security.require_role('TELVA_VEN.NOTAS_PEDIDO');
-    IF pedido IS NULL OR pedido <> trunc(pedido)
-       OR pedido NOT BETWEEN -9223372036854775808 AND 9223372036854775807 THEN
-        RETURN NULL;
+    IF pedido IS NOT NULL AND pedido = trunc(pedido)
+       AND pedido BETWEEN -9223372036854775808 AND 9223372036854775807 THEN
+        notas := (SELECT string_agg(n."NUMERO_NOTA"::text, ', ' ORDER BY n."NUMERO_NOTA")
+                    FROM "TELVA_FIS"."NOTA_FISCAL" n
+                   WHERE n."SEQUENCIAL_PEDIDO" = pedido::bigint
+                     AND n."TIPO_NOTA" = 'S');
     END IF;
-    RETURN (SELECT string_agg(n."NUMERO_NOTA"::text, ', ' ORDER BY n."NUMERO_NOTA")
-              FROM "TELVA_FIS"."NOTA_FISCAL" n
-             WHERE n."SEQUENCIAL_PEDIDO" = pedido::bigint
-               AND n."TIPO_NOTA" = 'S');
+    IF notas IS NULL THEN
+        PERFORM telva_security.require_role('TELVA_VEN.NOTAS_PEDIDO');
+    END IF;
+    RETURN notas;
 END
 $$;
 

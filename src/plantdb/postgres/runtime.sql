@@ -63,10 +63,13 @@ CREATE OR REPLACE FUNCTION shipmap_runtime.ora_to_char(v timestamp) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT shipmap_runtime.ora_text(v) $$;
 CREATE OR REPLACE FUNCTION shipmap_runtime.ora_to_char(v text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(v, '') $$;
+-- STABLE, as to_char with a model is (its names of months and days follow the session's
+-- settings): a SQL function is written into the query that calls it only when it claims no more
+-- than its body, else it is called for each row.
 CREATE OR REPLACE FUNCTION shipmap_runtime.ora_to_char(v numeric, model text) RETURNS text
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(to_char(v, model), '') $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT NULLIF(to_char(v, model), '') $$;
 CREATE OR REPLACE FUNCTION shipmap_runtime.ora_to_char(v timestamp, model text) RETURNS text
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(to_char(v, model), '') $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT NULLIF(to_char(v, model), '') $$;
 
 CREATE OR REPLACE FUNCTION shipmap_runtime.ora_to_date(v text, model text) RETURNS timestamp(0)
 LANGUAGE sql STABLE PARALLEL SAFE AS $$

@@ -133,19 +133,30 @@ REVOKE ALL ON FUNCTION telva_security.password_matches(text, text) FROM PUBLIC;
 -- True when this session enabled TELVA_USER. STABLE: a query evaluates it once when written as
 -- (SELECT telva_security.role_enabled()). PARALLEL RESTRICTED: a parallel worker has a process of
 -- its own, so only the leader may answer for the session.
+--
+-- The tables' policy calls it once in every query on a plant table, and so once in every query a
+-- routine runs: once per row for a routine that a statement calls for each of its rows. PL/pgSQL,
+-- not SQL: SECURITY DEFINER keeps a SQL function from being inlined, and such a function is parsed
+-- and planned again whenever a query that calls it starts, where PL/pgSQL keeps the function and
+-- its plan for the whole session. The session's row is found through the table's key: a
+-- sequential scan, which the planner prefers on so small a table, asks the system for the table's
+-- size every time it starts.
 CREATE OR REPLACE FUNCTION telva_security.role_enabled()
 RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER PARALLEL RESTRICTED
+LANGUAGE plpgsql STABLE SECURITY DEFINER PARALLEL RESTRICTED
 SET search_path = pg_catalog, pg_temp
+SET enable_seqscan = off
 AS $$
-    SELECT EXISTS (
+BEGIN
+    RETURN EXISTS (
         SELECT
           FROM telva_security.enabled_session e
          WHERE e.pid = pg_backend_pid()
            AND e.backend_start = (SELECT a.backend_start
                                     FROM pg_stat_get_activity(pg_backend_pid()) a)
            AND e.login_name = session_user
-           AND e.role_name = 'TELVA_USER')
+           AND e.role_name = 'TELVA_USER');
+END
 $$;
 
 -- Refuses, as Oracle refuses an object of a role the session has not enabled; `object` is the
