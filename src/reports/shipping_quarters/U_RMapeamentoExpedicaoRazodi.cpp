@@ -295,33 +295,23 @@ void TF_RMapeamentoExpedicaoRazodi::cbFiltrarDataAbateClick(QObject*) {
 }
 
 void TF_RMapeamentoExpedicaoRazodi::edtFamiliaExit(QObject*) {
-    if (edtFamilia->Value() == 0) {
-        lblFamilia->setText(kEveryText);
-        return;
+    const CodeCheck family = run_.check_family(static_cast<double>(edtFamilia->Value()));
+    if (family.refusal) {
+        ShowRefusal(*family.refusal);
+        edtFamilia->setText("0");
     }
-    if (const auto found = run_.family_description(static_cast<double>(edtFamilia->Value()))) {
-        lblFamilia->setText(*found);
-        return;
-    }
-    ui::ShowWarning(QString::fromUtf8(kMsgUnknownFamily), this);
-    edtFamilia->setText("0");
-    lblFamilia->setText(kEveryText);
-    ui::Abort();
+    lblFamilia->setText(family.description);
+    if (family.refusal) ui::Abort();
 }
 
 void TF_RMapeamentoExpedicaoRazodi::edtHabilitacaoExit(QObject*) {
-    if (edtHabilitacao->Value() != 0) {
-        if (const auto found =
-                run_.qualification_description(static_cast<double>(edtHabilitacao->Value()))) {
-            lblHabilitacao->setText(*found);
-        } else {
-            ui::ShowError(QString::fromUtf8(kMsgUnknownQualification), this);
-            lblHabilitacao->setText(kEveryText);
-            edtHabilitacao->SetValue(0);
-        }
-    } else {
-        lblHabilitacao->setText(kEveryText);
+    const CodeCheck qualification =
+        run_.check_qualification(static_cast<double>(edtHabilitacao->Value()));
+    if (qualification.refusal) {
+        ShowRefusal(*qualification.refusal);
+        edtHabilitacao->SetValue(0);
     }
+    lblHabilitacao->setText(qualification.description);
 }
 
 void TF_RMapeamentoExpedicaoRazodi::edRomaneioExit(QObject*) {
@@ -395,7 +385,6 @@ void TF_RMapeamentoExpedicaoRazodi::ppHeaderBand2BeforePrint(reportengine::Band&
     invoice_print_.on_page_header();
 }
 void TF_RMapeamentoExpedicaoRazodi::ppSummaryBand3BeforePrint(reportengine::Band&) {
-    if (cxExibirProduto->ItemIndex() != 1) return;
     invoice_print_.on_summary();
 }
 
@@ -460,6 +449,13 @@ void TF_RMapeamentoExpedicaoRazodi::B_VisualizaClick(QObject* Sender) {
     LogRun(device, pages, elapsed());
 }
 
+void TF_RMapeamentoExpedicaoRazodi::ShowRefusal(const ShippingMapRefusal& refusal) {
+    if (refusal.kind == ShippingMapRefusal::Kind::Error)
+        ui::ShowError(refusal.message, this);
+    else if (refusal.kind == ShippingMapRefusal::Kind::Warning)
+        ui::ShowWarning(refusal.message, this);
+}
+
 void TF_RMapeamentoExpedicaoRazodi::LogRun(const QString& device, int pages, double seconds) {
     const ShippingMapFilter f = Filter();
     const QString text =
@@ -494,10 +490,7 @@ reportengine::Report& TF_RMapeamentoExpedicaoRazodi::PrepareRun() {
     print.show_dates();
     if (refused) {
         if (refused->kind == ShippingMapRefusal::Kind::Cancelled) ui::Abort();
-        if (refused->kind == ShippingMapRefusal::Kind::Error)
-            ui::ShowError(refused->message, this);
-        else
-            ui::ShowWarning(refused->message, this);
+        ShowRefusal(*refused);
         using Field = ShippingMapRefusal::Field;
         if (refused->focus == Field::PackingList) edRomaneio->setFocus();
         TDateEdit* const date = refused->focus == Field::FirstDate  ? cxDateEditDataAbate

@@ -75,7 +75,7 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     void ppSummaryBand1BeforePrint(reportengine::Band& Sender);
     void ppRelatorioNFBeforePrint(reportengine::Report& Sender);
     void ppHeaderBand2BeforePrint(reportengine::Band& Sender);
-    // As the product view's, and only while the view choice stands on the invoice view.
+    // As the product view's, for a run of the invoice view.
     void ppSummaryBand3BeforePrint(reportengine::Band& Sender);
 
     // A run up to the report: checks the filters, derives the family group, opens the chosen
@@ -165,6 +165,8 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     ShippingMapFilter Filter() const;
     // The run's line of the notifications log: filters, rows, pages, seconds, device.
     void LogRun(const QString& device, int pages, double seconds);
+    // A refusal's message in the box its kind asks for (nothing for a cancelled run).
+    void ShowRefusal(const ShippingMapRefusal& refusal);
     bool shown_ = false;
 };
 

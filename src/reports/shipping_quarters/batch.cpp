@@ -46,56 +46,28 @@ int write_text_dump(reportengine::Report& report, const BatchRequest& request,
     return pages;
 }
 
-BatchOutcome refused(ShippingMapRefusal::Kind kind, const QString& message) {
-    BatchOutcome o;
-    o.refusal = ShippingMapRefusal{kind, message};
-    return o;
-}
-
 BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request,
                           std::optional<ShippingMapFilter>& prepared) {
     // The legend loads on the session's second connection while the main rows are fetched.
     ShippingMapRun run(session.connection(), &session.second_connection());
     run.load_lists();
 
-    // The filters in the order of the screen's fields, each checked and looked up as the screen
-    // checks it when the user leaves the field.
-    ShippingMapFilter filter;
-    const std::optional<double> company = run.line_company(request.line);
-    if (!company)
-        return refused(ShippingMapRefusal::Kind::Error,
-                       QString::fromUtf8(kMsgUnknownLine).arg(request.line));
-    filter.line = request.line;
-    filter.line_company = *company;
-
-    filter.family.code = static_cast<double>(request.family);
-    if (request.family == 0) {
-        filter.family.description = kEveryText;
-    } else if (const auto d = run.family_description(filter.family.code)) {
-        filter.family.description = *d;
-    } else {
-        return refused(ShippingMapRefusal::Kind::Warning, QString::fromUtf8(kMsgUnknownFamily));
+    ShippingMapRequest asked;
+    asked.line = request.line;
+    asked.family = static_cast<double>(request.family);
+    asked.qualification = static_cast<double>(request.qualification);
+    asked.packing_list = static_cast<double>(request.packing_list);
+    asked.by_date = request.date_filter;
+    asked.first_date = request.from;
+    asked.last_date = request.to;
+    asked.view = request.view;
+    auto checked = run.filter_for(asked);
+    if (auto* refusal = std::get_if<ShippingMapRefusal>(&checked)) {
+        BatchOutcome o;
+        o.refusal = std::move(*refusal);
+        return o;
     }
-
-    filter.by_date = request.date_filter;
-    filter.first_date = request.from;
-    filter.last_date = request.to;
-
-    filter.qualification.code = static_cast<double>(request.qualification);
-    if (request.qualification == 0) {
-        filter.qualification.description = kEveryText;
-    } else if (const auto d = run.qualification_description(filter.qualification.code)) {
-        filter.qualification.description = *d;
-    } else {
-        return refused(ShippingMapRefusal::Kind::Error,
-                       QString::fromUtf8(kMsgUnknownQualification));
-    }
-
-    // A packing list prints as its number; without one the header says so.
-    filter.packing_list.code = static_cast<double>(request.packing_list);
-    if (request.packing_list == 0) filter.packing_list.description = kNoPackingListText;
-    filter.view = request.view;
-    if (const auto group = run.list_family_group()) filter.family_group = *group;
+    const ShippingMapFilter& filter = std::get<ShippingMapFilter>(checked);
 
     BatchOutcome outcome;
     if ((outcome.refusal = run.prepare(filter))) return outcome;

@@ -46,6 +46,8 @@ void ShippingMapPrint::on_page_header() {
 }
 
 void ShippingMapPrint::on_summary() {
+    // Only the run being printed has a legend to load.
+    if (run_.prepared_view() != view_) return;
     // A summary laid out again within one generation (on the next page, or when a page is drawn
     // again) keeps the legend it loaded.
     if (legend_generation_ != generation_) {

@@ -33,7 +33,7 @@ class ShippingMapPrint {
     // The events.
     void on_generate();     // a new generation; the logo, once
     void on_page_header();  // emission date-time shown or not; the three filter captions
-    void on_summary();      // the legend, loaded once per generation; shown when it has rows
+    void on_summary();      // the run's legend, loaded once per generation; shown when it has rows
 
     MemTablePipeline main, legend;
     reportengine::Report report;

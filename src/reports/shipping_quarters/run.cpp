@@ -96,6 +96,55 @@ std::optional<QString> ShippingMapRun::qualification_description(double code) {
     return QString::fromStdString(found.as_text());
 }
 
+CodeCheck ShippingMapRun::check_family(double code) {
+    if (code == 0) return {kEveryText, std::nullopt};
+    if (auto found = family_description(code)) return {std::move(*found), std::nullopt};
+    return {kEveryText, ShippingMapRefusal{ShippingMapRefusal::Kind::Warning,
+                                           QString::fromUtf8(kMsgUnknownFamily),
+                                           ShippingMapRefusal::Field::None}};
+}
+
+CodeCheck ShippingMapRun::check_qualification(double code) {
+    if (code == 0) return {kEveryText, std::nullopt};
+    if (auto found = qualification_description(code)) return {std::move(*found), std::nullopt};
+    return {kEveryText, ShippingMapRefusal{ShippingMapRefusal::Kind::Error,
+                                           QString::fromUtf8(kMsgUnknownQualification),
+                                           ShippingMapRefusal::Field::None}};
+}
+
+std::variant<ShippingMapFilter, ShippingMapRefusal> ShippingMapRun::filter_for(
+    const ShippingMapRequest& request) {
+    ShippingMapFilter filter;
+    const std::optional<double> company = line_company(request.line);
+    if (!company)
+        return ShippingMapRefusal{ShippingMapRefusal::Kind::Error,
+                                  QString::fromUtf8(kMsgUnknownLine).arg(request.line),
+                                  ShippingMapRefusal::Field::None};
+    filter.line = request.line;
+    filter.line_company = *company;
+
+    CodeCheck family = check_family(request.family);
+    if (family.refusal) return *family.refusal;
+    filter.family = {request.family, std::move(family.description)};
+
+    filter.by_date = request.by_date;
+    filter.first_date = request.first_date;
+    filter.last_date = request.last_date;
+
+    CodeCheck qualification = check_qualification(request.qualification);
+    if (qualification.refusal) return *qualification.refusal;
+    filter.qualification = {request.qualification, std::move(qualification.description)};
+
+    // A packing list prints as its number; without one the header says so.
+    filter.packing_list.code = request.packing_list;
+    if (request.packing_list == 0) filter.packing_list.description = kNoPackingListText;
+    filter.view = request.view;
+    if (const auto group = list_family_group()) filter.family_group = *group;
+
+    if (auto refusal = check(filter)) return *refusal;
+    return filter;
+}
+
 QString ShippingMapRun::packing_list_date(const QString& number) {
     const db::Value found =
         session::BuscaValorCampo(connection_, "TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio",
@@ -185,6 +234,7 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
     d.rows.close();
     build(d.main, d.main_template, false, filter);
     d.prepared = filter;
+    prepared_view_ = filter.view;
     ShippingMapHeader& h = d.header;
     h.date_line = filter.by_date;
     if (filter.by_date) {

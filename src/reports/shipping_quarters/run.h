@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "core/datetime.h"
 #include "db/memtable.h"
@@ -91,6 +92,26 @@ struct ShippingMapRefusal {
     Field focus = Field::None;
 };
 
+// A coded field checked as the screen checks it when the user leaves the field, and as the
+// command line checks its option: the text the field's label shows, and the refusal when the
+// code is unknown (the label then shows kEveryText).
+struct CodeCheck {
+    QString description;
+    std::optional<ShippingMapRefusal> refusal;
+};
+
+// What a caller asks of a run, by codes and date texts: the command line's options, as the screen
+// has them in its fields.
+struct ShippingMapRequest {
+    double line = 0;
+    double family = 0;         // 0: every family
+    double qualification = 0;  // 0: every qualification
+    double packing_list = 0;   // 0: none
+    bool by_date = true;
+    QString first_date, last_date;  // dd/mm/yyyy, as typed
+    View view = View::Product;
+};
+
 // What the page header prints, fixed when the run was prepared.
 struct ShippingMapHeader {
     QString family, qualification, packing_list;
@@ -161,6 +182,16 @@ class ShippingMapRun {
     std::optional<QString> qualification_description(double code);
     // A packing list's date as text ("" when there is no such packing list).
     QString packing_list_date(const QString& number);
+    // The family's check: 0 is every family; an unknown code is a warning.
+    CodeCheck check_family(double code);
+    // The qualification's check: 0 is every qualification; an unknown code is an error.
+    CodeCheck check_qualification(double code);
+
+    // A request made a filter: the line, the family and the qualification checked in the order
+    // of the screen's fields and as the screen checks them, the family group from the family list
+    // (load_lists() first), then check(). The filter, or the first refusal.
+    std::variant<ShippingMapFilter, ShippingMapRefusal> filter_for(
+        const ShippingMapRequest& request);
 
     // The refusal of a filter before any statement runs: the date filter without a packing
     // list, and with the date filter a date left empty, a text that is no date, or a final date
@@ -193,6 +224,9 @@ class ShippingMapRun {
     // later calls keep it. After stop_rows() before it was read, it is read on its own (closed
     // when the view was never prepared).
     void load_legend(View view);
+    // The view of the last prepare() that got as far as building its statement: the run being
+    // printed, whose summary prints its legend.
+    std::optional<View> prepared_view() const { return prepared_view_; }
     // The company logo for `view`, read once per view by prepare(), or here when no fetch runs
     // (nullptr when there is none or it cannot be read: the report prints without it).
     const QImage* logo(View view);
@@ -205,6 +239,7 @@ class ShippingMapRun {
     db::Connection* legend_connection_;
     std::array<ViewData, 2> views_;
     FirstRowWait first_row_wait_;
+    std::optional<View> prepared_view_;
 };
 
 }  // namespace shipmap::reports::shipping_quarters

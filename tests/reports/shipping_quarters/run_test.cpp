@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include "core/format_settings.h"
 #include "db/connection.h"
@@ -174,6 +175,81 @@ TEST_F(Run, RefusalsAndDateErrors) {
             EXPECT_GT(run.data(View::Product).rows.record_count(), 0) << c.name;
         }
     }
+}
+
+// A request by codes (the command line's options) is checked field by field in the screen's
+// order, each as the screen checks it when the user leaves the field, then as a filter.
+TEST_F(Run, ARequestIsCheckedFieldByFieldAsTheScreenChecksIt) {
+    using Kind = ShippingMapRefusal::Kind;
+    const double family = static_cast<double>(first("TELVA_PCP.FAMILIA", "CODIGO_FAMILIA"));
+    const double qualification =
+        static_cast<double>(first("TELVA_PEC.DESTINO_ABATE", "ID_DESTINO_ABATE"));
+    const QString family_text = *run.family_description(family);
+    const QString qualification_text = *run.qualification_description(qualification);
+    struct Case {
+        const char* name;
+        void (*change)(ShippingMapRequest&, double family, double qualification);
+        const char* refusal;  // nullptr: a filter
+        Kind kind;
+    } cases[] = {
+        {"every filter open", [](ShippingMapRequest&, double, double) {}, nullptr, Kind::Warning},
+        {"a known family and qualification",
+         [](ShippingMapRequest& r, double f, double q) { r.family = f, r.qualification = q; },
+         nullptr, Kind::Warning},
+        {"an unknown line", [](ShippingMapRequest& r, double, double) { r.line = 99; },
+         "Linha de Produção 99 não encontrada!", Kind::Error},
+        {"an unknown family", [](ShippingMapRequest& r, double, double) { r.family = 9999; },
+         kMsgUnknownFamily, Kind::Warning},
+        {"an unknown qualification",
+         [](ShippingMapRequest& r, double, double) { r.qualification = 9999; },
+         kMsgUnknownQualification, Kind::Error},
+        // The fields are checked before the filter as a whole: a field's refusal comes before
+        // a date's, the family's before the qualification's.
+        {"an unknown family and qualification and no date",
+         [](ShippingMapRequest& r, double, double) {
+             r.family = r.qualification = 9999, r.first_date = "";
+         },
+         kMsgUnknownFamily, Kind::Warning},
+        {"an unknown qualification and no date",
+         [](ShippingMapRequest& r, double, double) { r.qualification = 9999, r.first_date = ""; },
+         kMsgUnknownQualification, Kind::Error},
+        {"no date", [](ShippingMapRequest& r, double, double) { r.first_date = ""; },
+         "Informe a data inicial do abate.", Kind::Error},
+    };
+    for (const Case& c : cases) {
+        ShippingMapRequest request;
+        request.line = 1;
+        request.first_date = "29/11/2026";
+        request.last_date = "01/12/2026";
+        request.view = View::Invoice;
+        c.change(request, family, qualification);
+        const auto checked = run.filter_for(request);
+        if (c.refusal) {
+            const auto* refusal = std::get_if<ShippingMapRefusal>(&checked);
+            ASSERT_NE(refusal, nullptr) << c.name;
+            EXPECT_EQ(refusal->message.toStdString(), c.refusal) << c.name;
+            EXPECT_EQ(refusal->kind, c.kind) << c.name;
+            continue;
+        }
+        const auto* f = std::get_if<ShippingMapFilter>(&checked);
+        ASSERT_NE(f, nullptr) << c.name << ": "
+                              << std::get<ShippingMapRefusal>(checked).message.toStdString();
+        EXPECT_EQ(f->line, 1) << c.name;
+        EXPECT_EQ(f->line_company, 1) << c.name;
+        EXPECT_EQ(f->family.code, request.family) << c.name;
+        EXPECT_EQ(f->family.description, request.family ? family_text : QString(kEveryText))
+            << c.name;
+        EXPECT_EQ(f->qualification.description,
+                  request.qualification ? qualification_text : QString(kEveryText))
+            << c.name;
+        EXPECT_EQ(f->packing_list.description, QString(kNoPackingListText)) << c.name;
+        EXPECT_EQ(f->first_date, "29/11/2026") << c.name;
+        EXPECT_EQ(f->view, View::Invoice) << c.name;
+        // What the screen shows in the field's label, and the refusal it shows on leaving it.
+        EXPECT_FALSE(run.check_family(request.family).refusal) << c.name;
+    }
+    EXPECT_EQ(run.check_family(9999).description, QString(kEveryText));
+    EXPECT_EQ(run.check_qualification(qualification).description, qualification_text);
 }
 
 TEST_F(Run, TheHeaderPrintsTheFilterAndThePlantsEmissionSetting) {
