@@ -4,7 +4,7 @@
 // Functions: an Oracle name maps to the SQLite (or runtime) function that has Oracle's meaning,
 // with its arity, its role (plain, aggregate, window-only) and how its result type follows.
 // Pseudo-columns: SYSDATE and USER. Types: the Oracle type texts the translator hands out.
-// Shapes the tree changes (DECODE, NVL2, `||`, `(+)`) are code in emit.cpp.
+// Shapes the tree changes (DECODE, NVL2, `||`, `(+)`) are code in rewrite.cpp.
 
 #include <string>
 #include <string_view>

@@ -11,6 +11,24 @@ void fail(std::size_t offset, std::string message) {
     throw SyntaxError{offset, std::move(message)};
 }
 
+std::string quoted_name(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string dotted(const std::vector<Ident>& parts, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < parts.size(); ++i) {
+        if (!out.empty()) out += '.';
+        out += parts[i].text;
+    }
+    return out;
+}
+
 namespace {
 
 bool ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -680,7 +698,7 @@ class Parser {
                 return finish(std::move(e));
             }
             case Tok::String: {
-                auto e = make(t.text.empty() ? ExprKind::Null : ExprKind::String, t.pos);
+                auto e = make(ExprKind::String, t.pos);
                 e->text = t.text;
                 next();
                 return finish(std::move(e));

@@ -3,6 +3,12 @@
 //
 // Every token and node carries the byte offset of its first character in the statement text;
 // translate() turns offsets into line and column when it reports an error.
+//
+// The tree is also where the passes after the parser leave their results (the fields marked
+// "resolve" and "rewrite"; the parser leaves them empty): resolve (resolve.h) records what every
+// name refers to, rewrite (rewrite.h) types the tree, plans the outer joins and changes the shapes
+// the targets write differently, and generate (generate.h) prints the result. Annotations point
+// at nodes and query blocks of the same tree, so a tree is not moved or copied once resolved.
 
 #include <cstddef>
 #include <memory>
@@ -10,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/oracle/dialect.h"
 
 namespace shipmap::db::oracle::detail {
 
@@ -39,6 +47,7 @@ std::vector<Token> lex(std::string_view text);
 bool is_reserved(std::string_view word);
 
 struct Query;
+struct QueryBlock;
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 using QueryPtr = std::unique_ptr<Query>;
@@ -50,9 +59,14 @@ struct Ident {
     std::size_t pos = 0;
 };
 
+// `name` as a double-quoted identifier (a quote inside doubled).
+std::string quoted_name(std::string_view name);
+// The parts of a dotted name from `from` on, joined by '.'.
+std::string dotted(const std::vector<Ident>& parts, std::size_t from = 0);
+
 enum class ExprKind {
     Number,  // text: as written
-    String,  // text: the value; '' never reaches the tree (it is Null)
+    String,  // text: the value; rewrite turns '' into Null
     Null,
     Date,      // DATE 'YYYY-MM-DD' literal; text: 'YYYY-MM-DD HH:MM:SS'
     Column,    // name: 1 to 3 parts; outer: marked (+)
@@ -68,12 +82,33 @@ enum class ExprKind {
     IsNull,    // args[0]; negated for IS NOT NULL
     Exists,    // query
     Subquery,  // query (scalar)
+    // Made by rewrite only:
+    Concat,     // args: the operands of a chain of ||, in order
+    DateArith,  // text: "+" or "-"; args: a, b whose types do not show two numbers
+};
+
+// What a column name (ExprKind::Column) refers to (resolve).
+struct NameRef {
+    enum class Kind {
+        None,        // not resolved
+        Column,      // a column of block->sources[source]
+        Unresolved,  // a one-part name in `block`, whose FROM has tables of unknown columns
+        Routine,     // a stored routine called without an argument list
+    } kind = Kind::None;
+    const QueryBlock* block = nullptr;
+    int source = -1;
+    std::string column;  // the column's name
+    int index = -1;      // Column: its place in the derived table's list, when that is known
 };
 
 struct OrderItem {
     ExprPtr expr;
     bool desc = false;
     enum class Nulls { Default, First, Last } nulls = Nulls::Default;
+    // resolve: what the item names. Expr: its expression; Position: the result column at
+    // `position` (1-based); Result: the result column named by the item's one-part name.
+    enum class Ref { Expr, Position, Result } ref = Ref::Expr;
+    std::size_t position = 0;
 };
 
 struct Window {
@@ -102,6 +137,14 @@ struct Expr {
     std::vector<ExprPtr> args;
     QueryPtr query;
     std::unique_ptr<Window> over;
+
+    NameRef ref;                           // resolve: Column
+    const FunctionRule* rule = nullptr;    // resolve: Func of the dialect; null for a routine
+    const PseudoColumn* pseudo = nullptr;  // resolve: Pseudo
+    std::string type;         // rewrite: Oracle type, kNullType for NULL, "" when unknown
+    std::string param;        // rewrite: the bind parameter the value echoes, "" when none
+    bool invariant = false;   // rewrite: a routine call whose arguments are the same on every row
+    bool null_match = false;  // rewrite: Case with operand whose WHEN values match NULL (DECODE)
 };
 
 struct SelectItem {
@@ -119,6 +162,43 @@ struct FromItem {
     std::size_t pos = 0;
 };
 
+// A result column of a query or query block.
+struct ColumnInfo {
+    std::string name;   // resolve
+    std::string type;   // rewrite: Oracle type, "" when unknown (never kNullType)
+    std::string param;  // rewrite: the bind parameter the column echoes, "" when none
+};
+
+// A FROM item as the names of its query block see it (resolve).
+struct Source {
+    std::string exposed;  // alias, or the bare table name
+    std::string schema;   // schema of an unaliased two-part table name, else ""
+    bool aliased = false;
+    const Query* derived = nullptr;  // a derived table; null for a table of the database
+    std::string alias;               // rewrite: the statement's name for it, unique in its block
+};
+
+// One entry of a SELECT list with the stars expanded (resolve): an item's expression, a column a
+// star stands for, or all the columns of a FROM item whose list is unknown (`alias.*`).
+struct Output {
+    Expr* expr = nullptr;  // the item's expression; null for a star's column
+    int source = -1;       // a star: the FROM item
+    int column = -1;       // a star: the column's place in its list; -1 for all of them
+};
+
+// The FROM clause with the outer joins planned (rewrite): each FROM item in the order written,
+// listed after a separator (no `on` terms) or LEFT JOINed on its `on` terms, which may name any
+// item before it.
+struct JoinStep {
+    int source = 0;
+    std::vector<Expr*> on;
+};
+
+struct JoinPlan {
+    std::vector<JoinStep> steps;
+    std::vector<Expr*> where;  // the WHERE terms left, in text order
+};
+
 struct QueryBlock {
     std::size_t pos = 0;
     bool distinct = false;
@@ -127,6 +207,12 @@ struct QueryBlock {
     ExprPtr where;
     std::vector<ExprPtr> group_by;
     ExprPtr having;
+
+    std::vector<Source> sources;      // resolve: one per FROM item, in order
+    std::vector<Output> outputs;      // resolve
+    std::vector<ColumnInfo> columns;  // the result columns: one per output but `alias.*`
+    bool columns_known = true;        // resolve: false when an `alias.*` hides the list
+    JoinPlan joins;                   // rewrite
 };
 
 struct Query {
@@ -135,6 +221,9 @@ struct Query {
     std::vector<QueryBlock> blocks;    // at least one
     std::vector<std::string> set_ops;  // between blocks: "UNION ALL", "UNION", "MINUS", "INTERSECT"
     std::vector<OrderItem> order_by;
+
+    std::vector<ColumnInfo> columns;  // the result columns: the first block's names (resolve)
+    bool columns_known = true;        // resolve: as the first block's
 };
 
 struct Call {

@@ -1,10 +1,21 @@
 #include "db/oracle/target.h"
 
-#include "db/oracle/emit.h"
+#include <sqlite3.h>
 
 namespace shipmap::db::oracle::detail {
 
 namespace {
+
+// An identifier as SQLite should read it: bare when it is a plain upper-case name that is not a
+// SQLite keyword, else in double quotes.
+std::string sqlite_ident(std::string_view name) {
+    bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) plain = false;
+    if (plain && sqlite3_keyword_check(name.data(), static_cast<int>(name.size())) == 0)
+        return std::string(name);
+    return quoted_name(name);
+}
 
 std::string literal(std::string_view v) {
     std::string out = "'";

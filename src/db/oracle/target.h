@@ -1,9 +1,9 @@
 #pragma once
-// Private to db/oracle: what the emitter writes differently for each target database. The
-// emitter walks the resolved tree once and asks the target for every piece whose spelling or
-// meaning differs: names, literals, the runtime's functions and the operators Oracle gives a
-// meaning of its own (`||` without NULLs, `/` exact, `+` and `-` on dates, LIKE without a default
-// escape, DECODE's NULL matching).
+// Private to db/oracle: what the generator (generate.h) writes differently for each target
+// database. The generator walks the rewritten tree once and asks the target for every piece
+// whose spelling or meaning differs: names, literals, the runtime's functions and the operators
+// Oracle gives a meaning of its own (`||` without NULLs, `/` exact, `+` and `-` on dates, LIKE
+// without a default escape, DECODE's NULL matching).
 //
 // SQLite: every Oracle behaviour is a runtime function registered on the connection
 // (register_runtime), dates are texts, tables are single quoted names "SCHEMA.TABLE".
@@ -58,8 +58,8 @@ class TargetSql {
     virtual std::string like(const std::vector<std::string>& args) const = 0;
     // a / b, exact.
     virtual std::string divide(const TargetArg& a, const TargetArg& b) const = 0;
-    // a + b or a - b (`op`), when the types do not show both are numbers; `result` is the type
-    // the emitter worked out ("" unknown).
+    // a + b or a - b (`op`), when the types do not show both are numbers (the operands' types
+    // are "" when unknown).
     virtual std::string add(char op, const TargetArg& a, const TargetArg& b) const = 0;
     // The test DECODE makes for a search value that may be NULL: true when x equals s or both
     // are NULL.

@@ -5,8 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "db/oracle/emit.h"
+#include "db/oracle/generate.h"
+#include "db/oracle/resolve.h"
+#include "db/oracle/rewrite.h"
 #include "db/oracle/syntax.h"
+#include "db/oracle/target.h"
 
 namespace shipmap::db::oracle {
 
@@ -245,17 +248,23 @@ TranslateError::TranslateError(int line, int column, const std::string& message,
 Translation translate(std::string_view text, Target target) {
     if (starts_set_role(text)) return set_role(text);
     try {
+        // parse → resolve names → rewrite (joins, types, shapes) → generate for the target.
         detail::Statement st = detail::parse(text);
         const detail::ParamSpelling params = param_spelling(text);
+        const detail::TargetSql& sql = detail::target_sql(target);
         Translation t;
         if (st.kind == detail::Statement::Kind::Block) {
+            detail::resolve_calls(st.calls, text);
+            const auto calls = detail::rewrite_calls(st.calls, params);
             t.kind = StatementKind::Call;
-            t.sql = detail::emit_calls(st.calls, text, params, target);
+            t.sql = detail::generate_calls(calls, sql);
             return t;
         }
-        detail::EmittedQuery q = detail::emit_query(*st.query, text, params, target);
+        detail::Query& q = *st.query;
+        detail::resolve_query(q, text);
+        detail::rewrite_query(q, params);
         t.kind = StatementKind::Query;
-        t.sql = std::move(q.sql);
+        t.sql = detail::generate_query(q, sql);
         if (q.columns_known) {
             for (auto& c : q.columns)
                 t.columns.push_back({std::move(c.name), std::move(c.type), std::move(c.param)});

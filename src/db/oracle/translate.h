@@ -1,10 +1,11 @@
 #pragma once
 // Oracle SQL → SQLite SQL.
 //
-// The library keeps every statement in the Oracle dialect the plant's database speaks. On the
-// embedded backend each text goes through translate(), which parses it (lexer → parser → syntax
-// tree), rewrites what changes shape (outer joins written `(+)`, PL/SQL call blocks) and emits a
-// SQLite statement with Oracle's meaning. What lies outside the supported subset is a
+// The library keeps every statement in the Oracle dialect the plant's database speaks. Where the
+// database is not Oracle, each text goes through translate(), which parses it (lexer → parser →
+// syntax tree), resolves its names, rewrites what changes shape or meaning (outer joins written
+// `(+)`, empty texts, DECODE, date arithmetic, PL/SQL call blocks) and generates a SQLite or
+// PostgreSQL statement with Oracle's meaning. What lies outside the supported subset is a
 // TranslateError naming the line and column; a text is never passed on silently changed.
 //
 // The emitted SQL relies on:

@@ -201,6 +201,14 @@ const Case kCases[] = {
     {.name = "EmptyStringIsNull",
      .oracle = "SELECT CASE WHEN '' IS NULL THEN 'null' ELSE 'value' END FROM DUAL",
      .rows = {"null"}},
+    // '' is NULL before DECODE chooses how to compare: a plain CASE x WHEN '' never matches.
+    {.name = "DecodeEmptyStringSearchValueMatchesNull",
+     .oracle = "SELECT A.K, DECODE(A.NOME, '', 'none', 'some') FROM S.A A ORDER BY A.K",
+     .rows = {"1|some", "2|some", "3|none"}},
+    // An empty format model is NULL, not a model to refuse.
+    {.name = "EmptyFormatModelIsNull",
+     .oracle = "SELECT TO_CHAR(7, ''), TO_CHAR(A.D, '') FROM S.A A WHERE A.K = 1",
+     .rows = {"NULL|NULL"}},
     {.name = "TrimUpperLower",
      .oracle = "SELECT TRIM('  a b '), UPPER('ação'), LOWER('ÁGUA É') FROM DUAL",
      .rows = {"a b|AÇÃO|água é"}},
