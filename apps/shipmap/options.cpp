@@ -182,13 +182,11 @@ ReportOptions parse_report_options(const Args& args) {
             r.format = Format::Text, format_given = true;
         } else if (a == "--format") {
             const std::string& v = value();
-            const Format f = v == "pdf"    ? Format::Pdf
-                             : v == "text" ? Format::Text
-                             : v == "csv"  ? Format::Csv
-                             : v == "xlsx"
-                                 ? Format::Xlsx
-                                 : throw std::invalid_argument(
-                                       "--format aceita pdf, text, csv ou xlsx, não \"" + v + "\"");
+            const sq::OutputFormat* named = sq::output_format_named(v);
+            if (!named)
+                throw std::invalid_argument("--format aceita " + sq::output_format_names() +
+                                            ", não \"" + v + "\"");
+            const Format f = named->format;
             if (format_given && r.format != f)
                 throw std::invalid_argument("informe um só formato (--format ou --text)");
             r.format = f, format_given = true;
@@ -207,7 +205,7 @@ ReportOptions parse_report_options(const Args& args) {
     if (!line_given) throw std::invalid_argument("--line é obrigatório");
     if (r.printer && r.format != Format::Pdf)
         throw std::invalid_argument("--printer imprime o PDF; não aceita outro formato");
-    if ((r.format == Format::Csv || r.format == Format::Xlsx) && r.out.isEmpty())
+    if (sq::output_format(r.format).rows && r.out.isEmpty())
         throw std::invalid_argument("--format csv e xlsx precisam de --out");
     if (r.out.isEmpty() && !r.printer)
         throw std::invalid_argument("--out ou --printer é obrigatório");

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "reportengine/output_file.h"
-#include "reportengine/paginator.h"
+#include "reportengine/page_output.h"
 #include "reportengine/painter.h"
 #include "reportengine/pdf_native.h"
 
@@ -20,7 +20,7 @@ namespace shipmap::reportengine {
 namespace {
 
 // One document being written into a temporary file next to its final name.
-class PdfDocument {
+class PdfDocument : public PageDevice {
   public:
     PdfDocument(const QString& path, const PdfOptions& options, double width_mm, double height_mm,
                 const QString& title)
@@ -44,8 +44,7 @@ class PdfDocument {
                         QMarginsF(0, 0, 0, 0)));
     }
 
-    // Returns false when the caller's progress callback asks to stop.
-    bool add(const Page& page) {
+    void add(const Page& page) override {
         if (native_) {
             native_->add_page(page);
         } else if (!painter_) {
@@ -59,11 +58,10 @@ class PdfDocument {
             page_painter_->paint(page);
         }
         ++pages_;
-        return !options_.progress || options_.progress(pages_);
     }
 
     // `total_pages`: the report's page count, for the texts that print it.
-    void commit(int total_pages) {
+    void finish(int total_pages) override {
         if (native_) {
             native_->finish(total_pages);
         } else {
@@ -112,38 +110,14 @@ class PdfDocument {
 PdfResult write_pdf(Report& report, const QString& path, const PdfOptions& options) {
     PdfDocument doc(path, options, report.page.paper_width, report.page.paper_height,
                     options.title.isEmpty() ? report.page.document_name : options.title);
-    Paginator paginator(report);
-    if (options.deterministic)
-        paginator.set_print_time(core::make_datetime({2000, 1, 1, 0, 0, 0}));
-    else
-        paginator.set_print_time(options.print_time);
-    paginator.start();
-    bool go_on = true;
-    int laid_out = 0;
-    const auto in_range = [&](int number) {
-        return number >= options.first_page &&
-               (options.last_page <= 0 || number <= options.last_page);
-    };
-    const Paginator::PageSink sink = [&](Page&& page) {
-        ++laid_out;
-        if (!go_on) return;
-        if (in_range(page.number))
-            go_on = doc.add(page);
-        else if (options.progress)
-            go_on = options.progress(doc.pages());  // laid out, not written: still answering
-    };
-    while (!paginator.advance(256, sink))
-        if (!go_on) return PdfResult::Cancelled;
-    if (!go_on) return PdfResult::Cancelled;
-    if (doc.pages() == 0)
-        throw std::runtime_error(
-            "O relatório tem " + std::to_string(laid_out) +
-            (laid_out == 1 ? " página" : " páginas") + "; o intervalo pedido (de " +
-            std::to_string(options.first_page) + " a " +
-            (options.last_page > 0 ? std::to_string(options.last_page) : std::string("o fim")) +
-            ") não tem nenhuma.");
-    doc.commit(laid_out);
-    return PdfResult::Written;
+    PageRunOptions run;
+    run.print_time = options.deterministic
+                         ? std::optional(core::make_datetime({2000, 1, 1, 0, 0, 0}))
+                         : options.print_time;
+    run.first_page = options.first_page;
+    run.last_page = options.last_page;
+    run.progress = options.progress;
+    return run_into(report, doc, run);
 }
 
 PdfResult write_pdf(const std::vector<Page>& pages, const QString& path,
@@ -151,9 +125,11 @@ PdfResult write_pdf(const std::vector<Page>& pages, const QString& path,
     if (pages.empty()) throw std::invalid_argument("write_pdf: no pages");
     PdfDocument doc(path, options, pages.front().width, pages.front().height,
                     options.title.isEmpty() ? QStringLiteral("Report") : options.title);
-    for (const Page& page : pages)
-        if (!doc.add(page)) return PdfResult::Cancelled;
-    doc.commit(static_cast<int>(pages.size()));
+    for (const Page& page : pages) {
+        doc.add(page);
+        if (options.progress && !options.progress(doc.pages())) return PdfResult::Cancelled;
+    }
+    doc.finish(static_cast<int>(pages.size()));
     return PdfResult::Written;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The PDF device: a run of a report written as a PDF file, with the fonts embedded as subsets.
-// Pages are written as they are laid out and not kept. UI thread only.
+// Pages are written as they are laid out (page_output.h) and not kept. UI thread only.
 
 #include <QString>
 #include <functional>
@@ -10,6 +10,7 @@
 #include "core/datetime.h"
 #include "reportengine/layout.h"
 #include "reportengine/page.h"
+#include "reportengine/page_output.h"
 
 namespace shipmap::reportengine {
 
@@ -43,7 +44,7 @@ struct PdfOptions {
     std::function<bool(int pages_written)> progress;
 };
 
-enum class PdfResult { Written, Cancelled };
+using PdfResult = PageRunResult;
 
 // Runs `report` and writes its pages to `path`. The document is written to a temporary file and
 // reaches `path` only once complete (see OutputFile: a link's target is replaced, a device or a

@@ -7,8 +7,7 @@
 
 #include "reportengine/cancelled.h"
 #include "reportengine/output_file.h"
-#include "reportengine/page.h"
-#include "reportengine/paginator.h"
+#include "reportengine/page_output.h"
 #include "reportengine/pdf.h"
 #include "reportengine/print_queue.h"
 #include "reports/shipping_quarters/export.h"
@@ -23,27 +22,6 @@ namespace {
 std::function<bool()> asking(const BatchRequest& request, const char* point) {
     if (!request.go_on) return {};
     return [&request, point] { return request.go_on(point); };
-}
-
-int write_text_dump(reportengine::Report& report, const BatchRequest& request,
-                    const db::TableFeed& rows) {
-    reportengine::OutputFile output(request.out);
-    QFile& file = output.file();
-    reportengine::Paginator paginator(report);
-    paginator.set_print_time(request.print_time);
-    paginator.start();
-    int pages = 0;
-    paginator.run([&](reportengine::Page&& page) {
-        const QByteArray text = reportengine::dump_page(page).toUtf8();
-        if (file.write(text) != text.size())
-            throw std::runtime_error("não foi possível gravar " + request.out.toStdString() + ": " +
-                                     file.errorString().toStdString());
-        ++pages;
-        if (request.progress) request.progress(static_cast<int>(rows.rows_read()), pages);
-        if (request.go_on && !request.go_on("page")) throw reportengine::Cancelled();
-    });
-    output.commit();
-    return pages;
 }
 
 BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request,
@@ -79,28 +57,29 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
     const auto rows = [&arriving] { return static_cast<int>(arriving.rows_read()); };
     if (request.progress) request.progress(rows(), 0);
     int pages = 0;
-    if (request.format == BatchRequest::Format::Csv ||
-        request.format == BatchRequest::Format::Xlsx) {
-        export_view(run, request.view,
-                    request.format == BatchRequest::Format::Csv ? reportengine::ExportFormat::Csv
-                                                                : reportengine::ExportFormat::Xlsx,
-                    request.out, asking(request, "row"));
+    reportengine::PageRunOptions options;
+    options.print_time = request.print_time;
+    options.progress = [&](int written) {
+        pages = written;
+        if (request.progress) request.progress(rows(), written);
+        return !request.go_on || request.go_on("page");
+    };
+    // A stopped run leaves no file: the devices write into a temporary file, and the spool
+    // folder below goes with its scope.
+    const auto written = [](reportengine::PageRunResult result) {
+        if (result == reportengine::PageRunResult::Cancelled) throw reportengine::Cancelled();
+    };
+    const OutputFormat& format = output_format(request.format);
+    if (format.rows) {
+        export_view(run, request.view, *format.rows, request.out, asking(request, "row"));
     } else if (request.format == BatchRequest::Format::Text) {
-        pages = write_text_dump(print.report, request, arriving);
+        written(reportengine::write_text_dump(print.report, request.out, options));
     } else {
-        reportengine::PdfOptions options;
-        options.print_time = request.print_time;
-        options.progress = [&](int written) {
-            pages = written;
-            if (request.progress) request.progress(rows(), written);
-            return !request.go_on || request.go_on("page");
-        };
-        // A stopped run leaves no file: write_pdf removes its temporary file, and the spool
-        // folder below goes with its scope.
+        reportengine::PdfOptions pdf;
+        pdf.print_time = options.print_time;
+        pdf.progress = options.progress;
         const auto write = [&](const QString& path) {
-            if (reportengine::write_pdf(print.report, path, options) ==
-                reportengine::PdfResult::Cancelled)
-                throw reportengine::Cancelled();
+            written(reportengine::write_pdf(print.report, path, pdf));
         };
         if (!request.printer) {
             write(request.out);
@@ -112,11 +91,11 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
                 throw std::runtime_error(
                     "não foi possível criar uma pasta temporária para a impressão: " +
                     spool.errorString().toStdString());
-            const QString pdf = spool.filePath("Report.pdf");
-            write(pdf);
-            if (!request.out.isEmpty()) reportengine::copy_to_output(pdf, request.out);
+            const QString pdf_path = spool.filePath("Report.pdf");
+            write(pdf_path);
+            if (!request.out.isEmpty()) reportengine::copy_to_output(pdf_path, request.out);
             outcome.job = reportengine::send_to_printer(
-                pdf, *request.printer, reportengine::print_job_of(print.report.page),
+                pdf_path, *request.printer, reportengine::print_job_of(print.report.page),
                 asking(request, "send"));
         }
     }
@@ -137,9 +116,8 @@ QString log_device(const BatchRequest& request, const BatchOutcome* outcome) {
         parts << printer;
     }
     if (!request.out.isEmpty()) {
-        static const char* const kFormat[] = {"PDF", "texto", "CSV", "XLSX"};
-        parts << QString("arquivo %1 (%2)")
-                     .arg(request.out, kFormat[static_cast<int>(request.format)]);
+        parts
+            << QString("arquivo %1 (%2)").arg(request.out, output_format(request.format).log_name);
     }
     return parts.join(", ");
 }

@@ -14,6 +14,7 @@
 
 #include "core/datetime.h"
 #include "reportengine/print_queue.h"
+#include "reports/shipping_quarters/output_format.h"
 #include "reports/shipping_quarters/run.h"
 #include "reports/shipping_quarters/view.h"
 #include "session/context.h"
@@ -30,7 +31,8 @@ struct BatchRequest {
     View view = View::Product;
     QString out;  // the file written, replaced only once complete; may be empty to print
     // PDF; the engine's text dump of the pages; or the rows as a spreadsheet (CSV, XLSX).
-    enum class Format { Pdf, Text, Csv, Xlsx } format = Format::Pdf;
+    using Format = OutputFormatId;
+    Format format = Format::Pdf;
     // The PDF is also sent to this print queue ("": the system's default printer), as it is.
     std::optional<QString> printer;
     // The emission date-time printed in the footer; the clock when the run starts if not given.

@@ -1,0 +1,43 @@
+#include "reports/shipping_quarters/output_format.h"
+
+#include <iterator>
+#include <stdexcept>
+
+namespace shipmap::reports::shipping_quarters {
+
+namespace {
+
+constexpr OutputFormat kOutputFormats[] = {
+    {OutputFormatId::Pdf, "pdf", "PDF", std::nullopt},
+    {OutputFormatId::Text, "text", "texto", std::nullopt},
+    {OutputFormatId::Csv, "csv", "CSV", reportengine::ExportFormat::Csv},
+    {OutputFormatId::Xlsx, "xlsx", "XLSX", reportengine::ExportFormat::Xlsx},
+};
+
+}  // namespace
+
+std::span<const OutputFormat> output_formats() { return kOutputFormats; }
+
+const OutputFormat& output_format(OutputFormatId format) {
+    for (const OutputFormat& f : kOutputFormats)
+        if (f.format == format) return f;
+    throw std::invalid_argument("output_format: unknown format");
+}
+
+const OutputFormat* output_format_named(std::string_view name) {
+    for (const OutputFormat& f : kOutputFormats)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+std::string output_format_names() {
+    std::string names;
+    const std::size_t n = std::size(kOutputFormats);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) names += i + 1 == n ? " ou " : ", ";
+        names += kOutputFormats[i].name;
+    }
+    return names;
+}
+
+}  // namespace shipmap::reports::shipping_quarters
