@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "db/odbc/odbc_driver.h"
 #include "db/query.h"
 #include "db/table_feed.h"
+#include "plantdb/plant_driver.h"
 #include "plantdb/postgres_plant.h"
 #include "session/connection_setup.h"
 #include "support/odbc_config.h"
@@ -38,12 +40,12 @@ class OdbcPostgres : public ::testing::Test {
         if (!server->running()) return;
         server->psql(std::string("CREATE ROLE operador LOGIN PASSWORD '") + kOperadorPassword +
                      "'");
-        const shipmap::testing::TestPlant plant(kDemoPassword, kRolePassword, 2, 6);
+        plant = new shipmap::testing::TestPlant(kDemoPassword, kRolePassword, 2, 6);
         plantdb::PostgresPlantLoad load;
         load.server = server->tcp_connection_string();
         load.admin_user = server->superuser();
         load.admin_password = server->superuser_password();
-        load.plant_file = plant.path();
+        load.plant_file = plant->path();
         load.logins = {{"DEMO", kDemoPassword}};
         load.role_password = kRolePassword;
         try {
@@ -52,19 +54,25 @@ class OdbcPostgres : public ::testing::Test {
             load_failure = e.what();
         }
         register_odbc_driver(session::kProductionDriverId);
+        plantdb::register_plant_driver();
     }
-    static void TearDownTestSuite() { delete server; }
+    static void TearDownTestSuite() {
+        delete server;
+        delete plant;
+    }
     void SetUp() override {
         ASSERT_TRUE(server->running()) << server->failure();
         ASSERT_EQ(load_failure, "");
     }
 
     static shipmap::testing::PrivatePostgres* server;
+    static shipmap::testing::TestPlant* plant;  // the file the server's plant was loaded from
     static std::string load_failure;
 };
 
 std::string OdbcPostgres::load_failure;
 shipmap::testing::PrivatePostgres* OdbcPostgres::server = nullptr;
+shipmap::testing::TestPlant* OdbcPostgres::plant = nullptr;
 
 TEST_F(OdbcPostgres, LoginsAreCheckedByTheServerAndTheRoleByThePlant) {
     const std::string tcp = server->tcp_connection_string();
@@ -176,6 +184,52 @@ TEST_F(OdbcPostgres, ACancelledFeedStopsTheServersStatement) {
     EXPECT_EQ(server->psql("SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
                            " AND pid <> pg_backend_pid() AND query LIKE '%ID_QUARTEIO%'"),
               "0");
+}
+
+// The plant's values of every kind read from the server as they read from the file the plant was
+// loaded from: NUMBER(12,3) weights, dates with their time, texts with accents, NULLs, whole
+// numbers, and the company logo, a bytea read in pieces.
+TEST_F(OdbcPostgres, ThePlantsValuesReadAsFromThePlantFile) {
+    Connection file, pg;
+    for (Connection* c : {&file, &pg}) session::configure_main_connection(*c);
+    session::connect_main(file, {plant->path(), "DEMO", kDemoPassword, "1"});
+    session::connect_main(pg, {server->tcp_connection_string(), "DEMO", kDemoPassword, "1"});
+    int nulls = 0, fractions = 0, logos = 0, accents = 0, rows = 0;
+    for (const char* sql :
+         {"SELECT ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO FROM "
+          "TELVA_VEN.ITEM_PEDIDO_LOTE ORDER BY 1",
+          "SELECT ID_REGISTRO_ABATE, DATA_ABATE, NUMERO_BRINCO, RASTREADO, "
+          "ID_ENDERECO_ALMOXARIFADO, ID_DIA FROM TELVA_PEC.REGISTRO_ABATE ORDER BY 1",
+          "SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, CIDADE, UF, LOGOTIPO FROM TELVA_FIS.EMPRESA "
+          "ORDER BY 1",
+          "SELECT CODIGO_CLIENTE, RAZAO_SOCIAL FROM TELVA_FIN.CLIENTE ORDER BY 1",
+          "SELECT SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, DATA_FATURAMENTO, SEQUENCIAL_ROMANEIO FROM "
+          "TELVA_VEN.PEDIDO ORDER BY 1"}) {
+        Query a(file), b(pg);
+        a.set_sql(sql);
+        b.set_sql(sql);
+        a.open();
+        b.open();
+        ASSERT_EQ(a.field_count(), b.field_count()) << sql;
+        for (; !a.eof(); a.next(), b.next()) {
+            ASSERT_FALSE(b.eof()) << sql << ": the server has fewer rows";
+            ++rows;
+            for (int i = 0; i < a.field_count(); ++i) {
+                const Value x = a.value(i), y = b.value(i);
+                EXPECT_EQ(x, y) << sql << ", column " << i << " of row " << rows;
+                nulls += x.is_null();
+                if (x.is_float() && x.as_float() != std::trunc(x.as_float())) ++fractions;
+                if (x.is_blob() && x.as_blob().data.size() > 100) ++logos;
+                if (x.is_text() && x.as_text().find("\xC3") != std::string::npos) ++accents;
+            }
+        }
+        EXPECT_TRUE(b.eof()) << sql << ": the server has more rows";
+    }
+    // The rows hold what the comparison is about.
+    EXPECT_GT(nulls, 0);
+    EXPECT_GT(fractions, 0);
+    EXPECT_GT(logos, 0);
+    EXPECT_GT(accents, 0);
 }
 
 // The main connection of the plant's user DEMO over TCP, with company 1.
