@@ -1,5 +1,7 @@
 #include "db/oracle/generate.h"
 
+#include <string_view>
+
 namespace shipmap::db::oracle::detail {
 
 namespace {
@@ -19,8 +21,19 @@ constexpr int kNot = 30;
 constexpr int kAnd = 20;
 constexpr int kOr = 10;
 
+// `before` text `after`, appended in place: GCC 12 at -O3 takes "(" + std::string&& for an
+// overlapping copy (-Wrestrict).
+std::string enclosed(std::string_view before, std::string_view text, char after) {
+    std::string out;
+    out.reserve(before.size() + text.size() + 1);
+    out += before;
+    out += text;
+    out += after;
+    return out;
+}
+
 std::string wrap(const Out& o, int min_prec) {
-    return o.prec < min_prec ? "(" + o.sql + ")" : o.sql;
+    return o.prec < min_prec ? enclosed("(", o.sql, ')') : o.sql;
 }
 
 std::string order_suffix(const OrderItem& o) {
@@ -123,9 +136,9 @@ class Generator {
                             (e.negated ? " IS NOT NULL" : " IS NULL"),
                         kCompare};
             case ExprKind::Exists:
-                return {"EXISTS (" + query(*e.query) + ")", kAtom};
+                return {enclosed("EXISTS (", query(*e.query), ')'), kAtom};
             case ExprKind::Subquery:
-                return {"(" + query(*e.query) + ")", kAtom};
+                return {enclosed("(", query(*e.query), ')'), kAtom};
         }
         fail(e.pos, "unsupported expression");
     }
@@ -213,7 +226,7 @@ class Generator {
     }
 
     std::string from_item(const FromItem& f) {
-        return f.derived ? "(" + query(*f.derived) + ")" : target_.table(f.table);
+        return f.derived ? enclosed("(", query(*f.derived), ')') : target_.table(f.table);
     }
 
     std::string column(const Expr& e) {
@@ -296,7 +309,10 @@ class Generator {
         Out operand;
         if (e.case_operand) {
             operand = expr(*e.args[i++]);
-            if (!e.null_match) out += " " + wrap(operand, kOr);
+            if (!e.null_match) {
+                out += ' ';
+                out += wrap(operand, kOr);
+            }
         }
         const std::size_t whens_end = e.case_else ? e.args.size() - 1 : e.args.size();
         for (; i < whens_end; i += 2) {
