@@ -10,6 +10,10 @@
 #   pg_over_embedded_ratio       pg_report_seconds / embedded_report_seconds (goal: 1.5 or less)
 #   peak_rss_mb_pg_report        the command's peak resident memory on the server (largest of 3)
 #   peak_rss_mb_embedded_report  the same from the file (goal: the server's no more than this)
+#   pg_refused_logon_wrong_password_seconds, pg_refused_logon_unknown_user_seconds
+#                                `shipmap sql` refused by the server (mean of 5): an unknown user
+#                                costs what a wrong password does (the server's SCRAM exchange
+#                                answers both alike), so the time does not tell who exists
 set -euo pipefail
 SHIPMAP=@SHIPMAP_EXE@
 source "@PROJECT_SOURCE_DIR@/tests/support/private_postgres.sh"
@@ -50,9 +54,27 @@ best() {  # SERVER-OPTIONS...: prints the best seconds and the largest peak memo
 read -r pg_s pg_kb < <(best --server "$plant")
 read -r file_s file_kb < <(best --db "$work/plant.db")
 
+# Mean seconds of 5 refused logons of USER.
+refused_logon() {  # USER
+    python3 -c '
+import os, subprocess, sys, time
+runs = 5
+start = time.monotonic()
+for _ in range(runs):
+    r = subprocess.run(sys.argv[1:], input=b"SELECT 1 FROM DUAL\n", stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=dict(os.environ, SHIPMAP_PASSWORD="not-the-password"))
+    if r.returncode != 1: sys.exit("a logon that should be refused was not: status %d" % r.returncode)
+print(f"{(time.monotonic() - start) / runs:.3f}")
+' "$SHIPMAP" sql --server "$plant" --user "$1"
+}
+wrong_password_s=$(refused_logon DEMO)
+unknown_user_s=$(refused_logon NINGUEM)
+
 echo "pg_load_seconds $load_seconds"
 echo "pg_report_seconds $pg_s"
 echo "embedded_report_seconds $file_s"
 python3 -c "print(f'pg_over_embedded_ratio {$pg_s / $file_s:.2f}')"
 echo "peak_rss_mb_pg_report $((pg_kb / 1024))"
 echo "peak_rss_mb_embedded_report $((file_kb / 1024))"
+echo "pg_refused_logon_wrong_password_seconds $wrong_password_s"
+echo "pg_refused_logon_unknown_user_seconds $unknown_user_s"
