@@ -166,12 +166,16 @@ ReportOptions parse_report_options(const Args& args) {
             r.packing_list = code(a, value());
         else if (a == "--view") {
             const std::string& v = value();
-            if (v == "product")
-                r.view = sq::View::Product;
-            else if (v == "invoice")
-                r.view = sq::View::Invoice;
-            else
-                throw std::invalid_argument("--view aceita product ou invoice, não \"" + v + "\"");
+            const sq::ViewInfo* named = sq::view_named(v);
+            if (!named) {
+                std::string words;
+                for (std::size_t k = 0; k < sq::kViews.size(); ++k) {
+                    if (k > 0) words += k + 1 == sq::kViews.size() ? " ou " : ", ";
+                    words += sq::kViews[k].word;
+                }
+                throw std::invalid_argument("--view aceita " + words + ", não \"" + v + "\"");
+            }
+            r.view = named->view;
         } else if (a == "--out") {
             const std::string& v = value();
             // "-" is standard output, written in place as any device is.

@@ -77,6 +77,10 @@ check "report --format xlsx writes a workbook with the legend" bash -c "unzip -p
 check "two formats are a usage error" test $? -eq 2
 "${R[@]}" --from 30/11/2026 --to 01/12/2026 --format ods --out "$WORK/x.ods" > /dev/null 2> "$WORK/err.txt"
 check "an unknown format is a usage error naming the formats" grep -q 'pdf, text, csv ou xlsx' "$WORK/err.txt"
+"${R[@]}" --from 30/11/2026 --to 01/12/2026 --view both --out "$WORK/x.pdf" > /dev/null 2> "$WORK/err.txt"
+check "an unknown view is a usage error" test $? -eq 2
+check "an unknown view is a usage error naming the views" \
+    grep -qF -- '--view aceita product ou invoice, não "both"' "$WORK/err.txt"
 "${R[@]}" --from 01/01/2020 --to 02/01/2020 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
 check "no data gives status 2" test $? -eq 2
 check "no data says so as the screen does" grep -qx 'Atenção! Não há dados para serem visualizados com os filtros informados! ' "$WORK/err.txt"

@@ -151,8 +151,9 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(search::Workspace& 
     pRadio = new QWidget(this);
     pRadio->setObjectName("pRadio");
     pRadio->setGeometry(130, 190, 368, 22);
-    cxExibirProduto =
-        new TRadioGroup(pRadio, {QString::fromUtf8("Conforme Expedição"), "Conforme Nota Fiscal"});
+    QStringList view_titles;
+    for (const ViewInfo& v : kViews) view_titles << QString::fromUtf8(v.title);
+    cxExibirProduto = new TRadioGroup(pRadio, view_titles);
     cxExibirProduto->setObjectName("cxExibirProduto");
     cxExibirProduto->setGeometry(0, 0, 368, 22);
 
@@ -477,7 +478,10 @@ ShippingMapFilter TF_RMapeamentoExpedicaoRazodi::Filter() const {
     f.family_group = referencia_rastreabilidade;
     f.qualification = {static_cast<double>(edtHabilitacao->Value()), lblHabilitacao->text()};
     f.packing_list = {static_cast<double>(edRomaneio->Value()), lblRomaneio_ini->text()};
-    f.view = cxExibirProduto->ItemIndex() == 0 ? View::Product : View::Invoice;
+    const int choice = cxExibirProduto->ItemIndex();
+    f.view = choice >= 0 && static_cast<std::size_t>(choice) < kViews.size()
+                 ? kViews[static_cast<std::size_t>(choice)].view
+                 : kViews.front().view;
     return f;
 }
 

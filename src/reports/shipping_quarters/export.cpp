@@ -53,9 +53,7 @@ std::vector<reportengine::ExportColumn> legend_export_columns() {
 }
 
 QString export_file_name(const ShippingMapFilter& filter) {
-    QString name =
-        QString::fromUtf8(filter.view == View::Product ? "Mapeamento Conforme Expedição"
-                                                       : "Mapeamento Conforme Nota Fiscal");
+    QString name = "Mapeamento " + QString::fromUtf8(view_info(filter.view).title);
     name +=
         QString::fromUtf8(" - linha ") + QString::fromStdString(core::float_to_text(filter.line));
     // "/" cannot be in a file's name: dates as 29-11-2026.
@@ -75,8 +73,7 @@ int export_view(ShippingMapRun& run, View view, reportengine::ExportFormat forma
     ShippingMapRun::ViewData& data = run.data(view);
     MemTablePipeline rows(data.rows);
     std::vector<reportengine::ExportTable> tables = {
-        {view == View::Product ? "Conforme Expedição" : "Conforme Nota Fiscal", &rows,
-         export_columns(), "", true}};
+        {view_info(view).title, &rows, export_columns(), "", true}};
     std::unique_ptr<MemTablePipeline> legend;
     if (format == reportengine::ExportFormat::Xlsx) {
         run.load_legend(view);

@@ -33,23 +33,26 @@ db::MemTable::TypeHints designed_types(View view) {
 }  // namespace
 
 const ShippingMapRun::ViewSpec& ShippingMapRun::spec(View view) {
-    static const ViewSpec product{View::Product, kSqlRelatorio, kSqlLegenda, true};
-    static const ViewSpec invoice{View::Invoice, kSqlRelatorioNF, kSqlLegendaNF, false};
-    return view == View::Product ? product : invoice;
+    static const ViewSpec specs[] = {
+        {View::Product, kSqlRelatorio, kSqlLegenda, true},
+        {View::Invoice, kSqlRelatorioNF, kSqlLegendaNF, false},
+    };
+    for (const ViewSpec& s : specs)
+        if (s.view == view) return s;
+    throw std::invalid_argument("ShippingMapRun::spec: a view without statements");
 }
 
 ShippingMapRun::ShippingMapRun(db::Connection& connection, db::Connection* legend_connection)
     : line_list(connection),
       family_list(connection),
       connection_(connection),
-      legend_connection_(legend_connection),
-      views_{ViewData(connection), ViewData(connection)} {
+      legend_connection_(legend_connection) {
     line_list.set_sql(kSqlLinhaProducao);
     family_list.set_sql(kSqlFamilia);
-    for (View v : {View::Product, View::Invoice}) {
-        ViewData& d = data(v);
-        d.main.set_sql(spec(v).main_sql);
-        d.legend.set_sql(spec(v).legend_sql);
+    for (const ViewInfo& v : kViews) {
+        ViewData& d = views_.emplace_back(connection);
+        d.main.set_sql(spec(v.view).main_sql);
+        d.legend.set_sql(spec(v.view).legend_sql);
         d.main_template = d.main.sql();
         d.legend_template = d.legend.sql();
     }
@@ -200,7 +203,7 @@ void ShippingMapRun::build(db::Query& query, const std::string& template_text, b
     query.param("REFERENCIA_RASTREABILIDADE").set_int(filter.family_group);
     query.param("ID_DESTINO_ABATE").set_float(filter.qualification.code);
     if (spec(filter.view).binds_view_choice)
-        query.param("CONFORMENF").set_float(filter.view == View::Product ? 0 : 1);
+        query.param("CONFORMENF").set_float(static_cast<double>(view_index(filter.view)));
 
     if (filter.by_date) {
         session::SubstituiMarcadorSQL(query, kMarkerDate,
@@ -227,8 +230,7 @@ void ShippingMapRun::build(db::Query& query, const std::string& template_text, b
 std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilter& filter) {
     if (auto refused = check(filter)) return refused;
     // Both views share both connections: nothing of an earlier run may still be reading.
-    stop_rows(View::Product);
-    stop_rows(View::Invoice);
+    for (const ViewInfo& v : kViews) stop_rows(v.view);
     ViewData& d = data(filter.view);
     d.legend.close();
     d.rows.close();
@@ -317,8 +319,7 @@ std::optional<ShippingMapRefusal> ShippingMapRun::prepare(const ShippingMapFilte
 
 ShippingMapRun::~ShippingMapRun() {
     try {
-        stop_rows(View::Product);
-        stop_rows(View::Invoice);
+        for (const ViewInfo& v : kViews) stop_rows(v.view);
     } catch (...) {
         // A connection already gone has nothing left to end.
     }
@@ -370,9 +371,8 @@ QString run_log_line(const ShippingMapFilter& f, long long rows, int pages, doub
         const QString number = QString::fromStdString(core::float_to_text(c.code));
         return c.description.isEmpty() ? number : number + " (" + c.description + ")";
     };
-    return "Relatório " +
-           QString(f.view == View::Product ? "Conforme Expedição" : "Conforme Nota Fiscal") +
-           ": linha " + QString::fromStdString(core::float_to_text(f.line)) + ", " +
+    return "Relatório " + QString::fromUtf8(view_info(f.view).title) + ": linha " +
+           QString::fromStdString(core::float_to_text(f.line)) + ", " +
            (f.by_date ? "abates de " + f.first_date + " a " + f.last_date
                       : QString("sem filtro de datas")) +
            ", família " + code(f.family) + ", qualificação " + code(f.qualification) +

@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -163,7 +164,7 @@ class ShippingMapRun {
     ShippingMapRun& operator=(const ShippingMapRun&) = delete;
 
     db::Connection& connection() const { return connection_; }
-    ViewData& data(View view) { return views_[view == View::Product ? 0 : 1]; }
+    ViewData& data(View view) { return views_[view_index(view)]; }
 
     // The production lines (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA) and the families offered
     // ("Código" first: 0 for every family), in that order.
@@ -237,7 +238,7 @@ class ShippingMapRun {
 
     db::Connection& connection_;
     db::Connection* legend_connection_;
-    std::array<ViewData, 2> views_;
+    std::deque<ViewData> views_;  // one for each entry of kViews, in its order
     FirstRowWait first_row_wait_;
     std::optional<View> prepared_view_;
 };
