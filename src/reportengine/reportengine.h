@@ -6,8 +6,9 @@
 // summary band, and child reports placed in bands. Lengths are millimetres throughout.
 //
 // Running it: a Paginator (paginator.h) lays the bands out into pages of primitives (page.h);
-// write_pdf() (pdf.h), dump_page() (page.h) and render_page_image() (painter.h) draw those pages.
-// Every device draws the same page model, so every device breaks pages identically.
+// run_into() (page_output.h) hands each page to a device: write_pdf() (pdf.h) and
+// write_text_dump() are such devices, and render_page_image() (painter.h) draws one page. Every
+// device draws the same page model, so every device breaks pages identically.
 //
 // The engine proper (this header, library shipmap_reportengine) needs Qt Core and Qt Gui only and
 // a QGuiApplication at run time. The devices that need widgets are a library of their own,
@@ -19,6 +20,7 @@
 #include "reportengine/format.h"
 #include "reportengine/layout.h"
 #include "reportengine/page.h"
+#include "reportengine/page_output.h"
 #include "reportengine/paginator.h"
 #include "reportengine/painter.h"
 #include "reportengine/pdf.h"

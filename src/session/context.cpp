@@ -24,6 +24,6 @@ db::Connection& Context::connection() { return library_->DBXConnection; }
 
 db::Connection& Context::second_connection() { return library_->SQLconectionThreads; }
 
-core::DateTime Context::server_time() { return DataHoraServidor(connection()); }
+core::DateTime Context::server_time() { return server_clock(connection()); }
 
 }  // namespace shipmap::session

@@ -5,7 +5,7 @@
 
 namespace shipmap::session {
 
-std::unique_ptr<QImage> LogotipoEmpresa(db::Connection& connection) {
+std::unique_ptr<QImage> company_logo(db::Connection& connection) {
     try {
         db::Query q(connection);
         q.add_line("SELECT LOGOTIPO FROM TELVA_FIS.EMPRESA");
@@ -20,9 +20,9 @@ std::unique_ptr<QImage> LogotipoEmpresa(db::Connection& connection) {
     }
 }
 
-db::Value BuscaValorCampo(db::Connection& connection, const std::string& tabela,
-                          const std::string& campo, const std::string& campo_chave,
-                          const std::string& condicao, const db::Value& valor) {
+db::Value look_up_value(db::Connection& connection, const std::string& tabela,
+                        const std::string& campo, const std::string& campo_chave,
+                        const std::string& condicao, const db::Value& valor) {
     db::Query q(connection);
     q.add_line("SELECT " + campo + " FROM " + tabela + " WHERE " + campo_chave + " = :1");
     if (!condicao.empty()) q.add_line("AND (" + condicao + ")");
@@ -43,7 +43,7 @@ db::Value BuscaValorCampo(db::Connection& connection, const std::string& tabela,
     return db::Value(db::text_form(v, q.fields()[0].spec.type));
 }
 
-core::DateTime DataHoraServidor(db::Connection& connection) {
+core::DateTime server_clock(db::Connection& connection) {
     db::Query q(connection);
     q.set_sql("SELECT SYSDATE \"Data\" FROM DUAL");
     q.open();

@@ -8,20 +8,20 @@
 
 namespace shipmap::session {
 
-void SubstituiMarcadorSQL(db::Query& query, const std::string& marcador,
-                          const std::string& substituicao) {
+void replace_marker(db::Query& query, const std::string& marcador,
+                    const std::string& substituicao) {
     // All lines first, then the parameters once: a line changed alone can leave a quote or a
     // comment open until a later line is changed too, and the parameters of that passing text
     // would drop values bound before.
     std::vector<std::string> lines;
     lines.reserve(query.lines().size());
     for (const std::string& line : query.lines())
-        lines.push_back(SubstituiTexto(line, marcador, substituicao));
+        lines.push_back(replace_text(line, marcador, substituicao));
     query.set_lines(std::move(lines));
 }
 
-std::string SubstituiTexto(const std::string& texto, const std::string& padrao,
-                           const std::string& substituicao) {
+std::string replace_text(const std::string& texto, const std::string& padrao,
+                         const std::string& substituicao) {
     if (padrao.empty()) return texto;
     std::string result;
     std::size_t from = 0;

@@ -196,21 +196,12 @@ TF_RMapeamentoExpedicaoRazodi::TF_RMapeamentoExpedicaoRazodi(search::Workspace& 
             cds_LinhaProducao.move_to(index + 1);
     });
 
-    // The component names of the two views' items.
-    for (const ShippingMapPrint* print : {&product_print_, &invoice_print_}) {
-        const bool product = print == &product_print_;
-        const ShippingMapItems& v = print->items;
-        (product ? ppImage1 : ppImage2) = v.logo;
-        (product ? ppLbFamilia : ppLBFamiliaNF) = v.family;
-        (product ? ppLbProcedencia : ppLBProcedenciaNF) = v.qualification;
-        (product ? ppLbRomaneio : ppLBRomaneioNF) = v.packing_list;
-        (product ? ppRegionDataAbate : ppRegionDataAbateNFE) = v.date_region;
-        (product ? ppLabelDataInicial : ppLabelDataInicialNFE) = v.first_date;
-        (product ? ppLabelDataFinal : ppLabelDataFinalNFE) = v.last_date;
-        (product ? ppLabel3 : ppLabel65) = v.emission_caption;
-        (product ? ppSystemVariable1 : ppSystemVariable4) = v.emission_time;
-        (product ? ppSubReport1 : ppSubReport2) = v.legend;
-    }
+    // The component names of the items the screen's callers read.
+    ppImage1 = product_print_.items.logo;
+    ppImage2 = invoice_print_.items.logo;
+    ppRegionDataAbate = product_print_.items.date_region;
+    ppSubReport1 = product_print_.items.legend;
+    ppSubReport2 = invoice_print_.items.legend;
     // The reports' events are the screen's.
     ppRelatorio.before_generate = [this](reportengine::Report& r) { ppRelatorioBeforePrint(r); };
     ppRelatorio.page_header.before_print = [this](reportengine::Band& b) {
@@ -284,9 +275,6 @@ void TF_RMapeamentoExpedicaoRazodi::FormShow(QObject*) {
     cxExibirProduto->SetItemIndex(0);
 
     SQL_QRelatorio = run_.data(View::Product).main_template;
-    SQL_QLegenda = run_.data(View::Product).legend_template;
-    SQL_QRelatorioNF = run_.data(View::Invoice).main_template;
-    SQL_QLegendaNF = run_.data(View::Invoice).legend_template;
 }
 
 void TF_RMapeamentoExpedicaoRazodi::cbFiltrarDataAbateClick(QObject*) {

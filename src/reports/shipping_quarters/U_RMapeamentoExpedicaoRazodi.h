@@ -2,12 +2,14 @@
 // TF_RMapeamentoExpedicaoRazodi: the screen of the shipping map of beef quarters.
 //
 // The user picks a production line, a slaughter-date range that can be switched off, a family,
-// a qualification, a packing list and one of two views, then previews or prints. The screen
-// fills a ShippingMapFilter from its fields and hands it to its ShippingMapRun, which checks it,
-// builds the chosen view's main statement from its template, refuses an empty result and reads
-// the plant's emission-date setting; the view's report (a ShippingMapPrint) then goes to the
-// preview window or the printer. Every statement runs on the session's main connection, except
-// the legend, which loads on its second connection beside the rows.
+// a qualification, a packing list and one of the views (kViews), then previews or prints. Each
+// field's check is its ShippingMapRun's (check_family, check_qualification): the screen presents
+// the answer. The screen fills a ShippingMapFilter from its fields and hands it to the run, which
+// checks it, builds the chosen view's main statement from its template, refuses an empty result
+// and reads the plant's emission-date setting; the view's report (a ShippingMapPrint) then goes
+// to the preview window or the printer. The statements run on the session's main connection; the
+// legend runs there too after the rows, unless the second connection can share the main one's
+// snapshot (ShippingMapRun).
 // User-interface thread only; owned by the application object.
 
 #include <QButtonGroup>
@@ -88,7 +90,8 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     // --- state
     bool ImprimiDataEmissao = false;
     std::int32_t referencia_rastreabilidade = 0;
-    std::string SQL_QRelatorio, SQL_QLegenda, SQL_QRelatorioNF, SQL_QLegendaNF;
+    // The product view's main statement as designed, markers included.
+    std::string SQL_QRelatorio;
 
     // --- controls
     QLabel* Label1 = nullptr;
@@ -138,19 +141,13 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     db::MemTable &cdsRelatorioNF = run_.data(View::Invoice).rows,
                  &cdsLegendaNF = run_.data(View::Invoice).legend_rows;
 
-    // --- the two views' reports and the items the events and the run change
+    // --- the two views' reports and the items their callers read (the print objects own the
+    // rest: ShippingMapItems)
     reportengine::Report &ppRelatorio = product_print_.report,
                          &ppRelatorioNF = invoice_print_.report;
-    reportengine::Image *ppImage1 = nullptr, *ppImage2 = nullptr;
-    reportengine::Label *ppLbFamilia = nullptr, *ppLbProcedencia = nullptr, *ppLbRomaneio = nullptr;
-    reportengine::Label *ppLBFamiliaNF = nullptr, *ppLBProcedenciaNF = nullptr,
-                        *ppLBRomaneioNF = nullptr;
-    reportengine::Region *ppRegionDataAbate = nullptr, *ppRegionDataAbateNFE = nullptr;
-    reportengine::Label *ppLabelDataInicial = nullptr, *ppLabelDataFinal = nullptr;
-    reportengine::Label *ppLabelDataInicialNFE = nullptr, *ppLabelDataFinalNFE = nullptr;
-    reportengine::Label *ppLabel3 = nullptr, *ppLabel65 = nullptr;
-    reportengine::SystemVariable *ppSystemVariable1 = nullptr, *ppSystemVariable4 = nullptr;
-    reportengine::SubReport *ppSubReport1 = nullptr, *ppSubReport2 = nullptr;
+    reportengine::Image *ppImage1 = nullptr, *ppImage2 = nullptr;  // the company logo
+    reportengine::Region* ppRegionDataAbate = nullptr;             // the slaughter-date line
+    reportengine::SubReport *ppSubReport1 = nullptr, *ppSubReport2 = nullptr;  // the legends
 
     // How the print button prints a report (the system's default printer unless a test sets
     // another target, e.g. a PDF file).

@@ -7,11 +7,13 @@
 // with their headers and totals rows; one detail line per shipped quarter on an eight-column grid;
 // a page footer with the user, the emission date-time and the page number; and a summary with the
 // grand total and the legend by destination. The views differ in their component names, in whether
-// the legend is kept together on one page, and by fractions of a millimetre (ViewSpec).
+// the legend is kept together on one page, and by fractions of a millimetre (layout.cpp's
+// ViewSpec).
 //
 // Lengths are millimetres from the top left of the band (or region) that holds an item. Every item
 // carries the component name the report screen knows it by. The layout reads its two pipelines
-// and calls no events of its own: the screen hooks its event handlers on the returned items.
+// and calls no events of its own: the view's ShippingMapPrint (print.h) hooks the events on the
+// returned items.
 // UI thread only.
 
 #include <vector>

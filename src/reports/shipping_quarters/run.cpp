@@ -77,24 +77,24 @@ std::optional<std::int32_t> ShippingMapRun::list_family_group() {
     const std::int64_t family = families.empty() ? 0 : families.value("Código").as_int();
     if (family == 0) return 0;
     const db::Value group =
-        session::BuscaValorCampo(connection_, "telva_pcp.familia", "referencia_rastreabilidade",
-                                 "codigo_familia", "", db::Value(static_cast<double>(family)));
+        session::look_up_value(connection_, "telva_pcp.familia", "referencia_rastreabilidade",
+                               "codigo_familia", "", db::Value(static_cast<double>(family)));
     if (group.is_null()) return std::nullopt;
     // A family without a group (an empty text) is no group in a family: every group.
     return group.as_text().empty() ? 0 : static_cast<std::int32_t>(group.as_int());
 }
 
 std::optional<QString> ShippingMapRun::family_description(double code) {
-    const db::Value found = session::BuscaValorCampo(connection_, "TELVA_PCP.FAMILIA", "DESCRICAO",
-                                                     "CODIGO_FAMILIA", "", db::Value(code));
+    const db::Value found = session::look_up_value(connection_, "TELVA_PCP.FAMILIA", "DESCRICAO",
+                                                   "CODIGO_FAMILIA", "", db::Value(code));
     if (found.is_null()) return std::nullopt;
     return QString::fromStdString(found.as_text());
 }
 
 std::optional<QString> ShippingMapRun::qualification_description(double code) {
     const db::Value found =
-        session::BuscaValorCampo(connection_, "TELVA_PEC.DESTINO_ABATE", "DESCRICAO",
-                                 "ID_DESTINO_ABATE", "", db::Value(code));
+        session::look_up_value(connection_, "TELVA_PEC.DESTINO_ABATE", "DESCRICAO",
+                               "ID_DESTINO_ABATE", "", db::Value(code));
     if (found.is_null()) return std::nullopt;
     return QString::fromStdString(found.as_text());
 }
@@ -150,8 +150,8 @@ std::variant<ShippingMapFilter, ShippingMapRefusal> ShippingMapRun::filter_for(
 
 QString ShippingMapRun::packing_list_date(const QString& number) {
     const db::Value found =
-        session::BuscaValorCampo(connection_, "TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio",
-                                 "", db::Value(number.toStdString()));
+        session::look_up_value(connection_, "TELVA_VEN.Romaneio", "Data", "Sequencial_romaneio", "",
+                               db::Value(number.toStdString()));
     return QString::fromStdString(found.as_text());
 }
 
@@ -206,8 +206,7 @@ void ShippingMapRun::build(db::Query& query, const std::string& template_text, b
         query.param("CONFORMENF").set_float(static_cast<double>(view_index(filter.view)));
 
     if (filter.by_date) {
-        session::SubstituiMarcadorSQL(query, kMarkerDate,
-                                      legend ? kClauseDateLegend : kClauseDateMain);
+        session::replace_marker(query, kMarkerDate, legend ? kClauseDateLegend : kClauseDateMain);
         const auto start = parse_slaughter_date(filter.first_date);
         const auto end = parse_slaughter_date(filter.last_date);
         if (!start || !end) throw std::runtime_error(kMsgDatesMissing);
@@ -218,11 +217,11 @@ void ShippingMapRun::build(db::Query& query, const std::string& template_text, b
         query.param("DATA_ABATE").set_null(db::FieldType::Text);
     }
     if (filter.packing_list.code > 0) {
-        session::SubstituiMarcadorSQL(query, kMarkerPackingList, kClausePackingList);
+        session::replace_marker(query, kMarkerPackingList, kClausePackingList);
         query.param("SEQUENCIAL_ROMANEIO").set_float(filter.packing_list.code);
     }
     if (filter.family.code > 0) {
-        session::SubstituiMarcadorSQL(query, kMarkerFamily, kClauseFamily);
+        session::replace_marker(query, kMarkerFamily, kClauseFamily);
         query.param("CODIGO_FAMILIA").set_float(filter.family.code);
     }
 }
@@ -356,7 +355,7 @@ const QImage* ShippingMapRun::logo(View view) {
     if (!d.logo_read && !d.feed.running()) {
         d.logo_read = true;  // before the attempt: a failed attempt is not repeated
         try {
-            const std::unique_ptr<QImage> logo = session::LogotipoEmpresa(connection_);
+            const std::unique_ptr<QImage> logo = session::company_logo(connection_);
             d.logo = logo ? logo->copy() : QImage();
         } catch (...) {
             // The logo is an ornament: the report prints without it.
