@@ -11,6 +11,11 @@ void fail(std::size_t offset, std::string message) {
     throw SyntaxError{offset, std::move(message)};
 }
 
+std::string upper_ascii(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 std::string quoted_name(std::string_view name) {
     std::string out = "\"";
     for (char c : name) {

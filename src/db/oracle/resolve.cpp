@@ -10,11 +10,6 @@ namespace shipmap::db::oracle::detail {
 
 namespace {
 
-std::string upper_ascii(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Oracle's name for a select item without alias: its text without blanks and comments, in upper
 // case outside double quotes.
 std::string compact_text(std::string_view src) {

@@ -11,11 +11,6 @@ namespace shipmap::db::oracle::detail {
 
 namespace {
 
-std::string upper_ascii(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // --- outer joins ----------------------------------------------------------------------------
 //
 // Oracle writes an outer join as a WHERE condition whose inner table's columns are marked (+).

@@ -61,6 +61,8 @@ struct Ident {
 
 // `name` as a double-quoted identifier (a quote inside doubled).
 std::string quoted_name(std::string_view name);
+// `s` with its ASCII letters in upper case (Oracle's folding of unquoted names).
+std::string upper_ascii(std::string s);
 // The parts of a dotted name from `from` on, joined by '.'.
 std::string dotted(const std::vector<Ident>& parts, std::size_t from = 0);
 
