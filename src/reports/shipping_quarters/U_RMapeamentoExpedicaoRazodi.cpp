@@ -275,6 +275,9 @@ void TF_RMapeamentoExpedicaoRazodi::FormShow(QObject*) {
     cxExibirProduto->SetItemIndex(0);
 
     SQL_QRelatorio = run_.data(View::Product).main_template;
+    SQL_QLegenda = run_.data(View::Product).legend_template;
+    SQL_QRelatorioNF = run_.data(View::Invoice).main_template;
+    SQL_QLegendaNF = run_.data(View::Invoice).legend_template;
 }
 
 void TF_RMapeamentoExpedicaoRazodi::cbFiltrarDataAbateClick(QObject*) {

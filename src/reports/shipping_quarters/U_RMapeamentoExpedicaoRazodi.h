@@ -90,8 +90,9 @@ class TF_RMapeamentoExpedicaoRazodi : public forms::TCF_Print_Form7 {
     // --- state
     bool ImprimiDataEmissao = false;
     std::int32_t referencia_rastreabilidade = 0;
-    // The product view's main statement as designed, markers included.
-    std::string SQL_QRelatorio;
+    // The four statements as designed, markers included, captured when the screen shows (the run
+    // builds from its own copies: ShippingMapRun::ViewData).
+    std::string SQL_QRelatorio, SQL_QLegenda, SQL_QRelatorioNF, SQL_QLegendaNF;
 
     // --- controls
     QLabel* Label1 = nullptr;
