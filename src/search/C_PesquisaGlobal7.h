@@ -20,7 +20,6 @@
 #include "db/query.h"
 #include "db/value.h"
 #include "search/C_PesquisaGlobal7Report.h"
-#include "search/search_parts.h"
 
 class QAction;
 class QComboBox;
@@ -32,6 +31,10 @@ class QTableView;
 class QToolBar;
 
 namespace shipmap::search {
+
+// The dialogs' shared parts (search_parts.h, private to the module).
+class TToolButton;
+class GridModel;
 
 class TF_PesquisaGlobal7 : public QDialog {
   public:

@@ -21,7 +21,6 @@
 
 #include "db/memtable.h"
 #include "db/query.h"
-#include "search/search_parts.h"
 
 class QAction;
 class QCheckBox;
@@ -35,6 +34,12 @@ class QToolBar;
 class QToolButton;
 
 namespace shipmap::search {
+
+// The dialogs' shared parts (search_parts.h, private to the module).
+class TToolButton;
+class GridModel;
+struct GridColumn;
+struct CellCanvas;
 
 // The dialog style both search dialogs know: the search bar shown, or the grid alone.
 enum pgStyle { pgSingle, pgWordSearch };

@@ -14,6 +14,7 @@
 #include "reports/shipping_quarters/statements.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
+#include "search/search_parts.h"
 #include "search_fixture.h"
 
 namespace shipmap::search {

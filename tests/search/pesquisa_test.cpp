@@ -9,6 +9,7 @@
 
 #include "host/globals.h"
 #include "search/C_PesquisaGlobal7.h"
+#include "search/search_parts.h"
 #include "search_fixture.h"
 
 namespace shipmap::search {
