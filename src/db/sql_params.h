@@ -1,9 +1,9 @@
 #pragma once
 // The data layer's interface for its drivers (the query and the ODBC driver read a statement's
-// parameters with it): finds the named parameters of an SQL text: a colon followed by letters, digits,
-// '_', '$' or '#' (":NAME", ":1"). Colons inside string literals ('...'), quoted identifiers
-// ("..."), line comments (-- ...) and block comments (/* ... */) are not parameters, nor is "::" or
-// the assignment ":=".
+// parameters with it): finds the named parameters of an SQL text: a colon followed by letters,
+// digits, '_', '$' or '#' (":NAME", ":1"). Colons inside string literals ('...'), quoted
+// identifiers ("..."), line comments (-- ...) and block comments (/* ... */) are not parameters,
+// nor is "::" or the assignment ":=".
 
 #include <string>
 #include <string_view>
