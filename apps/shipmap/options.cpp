@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "core/datetime.h"
+#include "core/text.h"
 #include "db/odbc/data_source.h"
 #include "reportengine/output_file.h"
 
@@ -168,12 +171,10 @@ ReportOptions parse_report_options(const Args& args) {
             const std::string& v = value();
             const sq::ViewInfo* named = sq::view_named(v);
             if (!named) {
-                std::string words;
-                for (std::size_t k = 0; k < sq::kViews.size(); ++k) {
-                    if (k > 0) words += k + 1 == sq::kViews.size() ? " ou " : ", ";
-                    words += sq::kViews[k].word;
-                }
-                throw std::invalid_argument("--view aceita " + words + ", não \"" + v + "\"");
+                std::vector<std::string_view> words;
+                for (const sq::ViewInfo& view : sq::kViews) words.push_back(view.word);
+                throw std::invalid_argument("--view aceita " + core::alternatives(words) +
+                                            ", não \"" + v + "\"");
             }
             r.view = named->view;
         } else if (a == "--out") {

@@ -26,6 +26,15 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+std::string alternatives(const std::vector<std::string_view>& words) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) out += i + 1 == words.size() ? " ou " : ", ";
+        out += words[i];
+    }
+    return out;
+}
+
 std::string replace_all(std::string text, std::string_view what, std::string_view with) {
     if (what.empty()) return text;
     for (std::size_t at = text.find(what); at != std::string::npos;

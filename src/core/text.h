@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shipmap::core {
 
@@ -15,6 +16,8 @@ std::string to_upper_ascii(std::string_view text);
 std::string trim(std::string_view text);
 // `text` with every occurrence of `what` (not empty) replaced by `with`, left to right.
 std::string replace_all(std::string text, std::string_view what, std::string_view with);
+// Words as a message lists the choices: "pdf, text, csv ou xlsx" ("a" alone, "a ou b").
+std::string alternatives(const std::vector<std::string_view>& words);
 // `text` made safe for one line of a log: a backslash becomes "\\", a control character
 // (C0, DEL, C1, U+2028, U+2029) "\xHH" or "\uHHHH", and a byte that is not UTF-8 "\xHH". The
 // result is valid UTF-8 without a line break, and no value can forge a line or a marker.

@@ -83,4 +83,12 @@ TEST(CleanText, EscapedForOneLine) {
     EXPECT_EQ(escape_for_log("BOI \xF0\x9F\x90\x82"), "BOI \xF0\x9F\x90\x82");
 }
 
+// The choices a message lists: commas, then "ou" before the last.
+TEST(Alternatives, ListedAsAMessageSaysThem) {
+    EXPECT_EQ(alternatives({}), "");
+    EXPECT_EQ(alternatives({"pdf"}), "pdf");
+    EXPECT_EQ(alternatives({"product", "invoice"}), "product ou invoice");
+    EXPECT_EQ(alternatives({"pdf", "text", "csv", "xlsx"}), "pdf, text, csv ou xlsx");
+}
+
 }  // namespace

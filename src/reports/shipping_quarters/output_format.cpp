@@ -1,7 +1,9 @@
 #include "reports/shipping_quarters/output_format.h"
 
-#include <iterator>
 #include <stdexcept>
+#include <vector>
+
+#include "core/text.h"
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -31,13 +33,9 @@ const OutputFormat* output_format_named(std::string_view name) {
 }
 
 std::string output_format_names() {
-    std::string names;
-    const std::size_t n = std::size(kOutputFormats);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0) names += i + 1 == n ? " ou " : ", ";
-        names += kOutputFormats[i].name;
-    }
-    return names;
+    std::vector<std::string_view> names;
+    for (const OutputFormat& f : kOutputFormats) names.push_back(f.name);
+    return core::alternatives(names);
 }
 
 }  // namespace shipmap::reports::shipping_quarters

@@ -12,7 +12,6 @@
 
 #include <QImage>
 #include <QString>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
