@@ -1,7 +1,10 @@
 #include "reports/shipping_quarters/layout.h"
 
 #include <array>
+#include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace shipmap::reports::shipping_quarters {
 
@@ -41,30 +44,109 @@ re::TextStyle style(const re::FontSpec& font, re::Align align = re::Align::Left)
     return s;
 }
 
-// The names of a view's components: the named ones as the views name them, the rest suffixed so
-// that each view's names are its own.
-struct Names {
-    View view;
-    std::string operator()(const char* product, const char* invoice) const {
-        return view == View::Product ? product : invoice;
-    }
-    std::string operator()(const char* product) const {
-        return view == View::Product ? std::string(product) : std::string(product) + "NF";
-    }
+// A main or legend field that a view declares otherwise than the product view.
+struct FieldChange {
+    std::size_t position;
+    FieldSpec field;
 };
 
-// Everything in which the two views differ.
-struct ViewSpec {
+// A component the view names otherwise than by the product view's name and the view's suffix.
+struct Rename {
+    std::string_view product;
+    const char* name;
+};
+
+// What a view's layout changes from the product view's: the names of its components, a few
+// measures (fractions of a millimetre), whether the legend is kept on one page, and the fields
+// its statements declare otherwise.
+struct ViewLayout {
+    View view;
+    const char* suffix;  // after the product view's name of a component not in `renames`
+    std::span<const Rename> renames;
     bool legend_keep_together;
     double legend_title_height;
     double legend_total_height;
-    double date_region_left, date_region_top;
-    double family_value_height, family_value_width;
+    double date_region_left;
+    double date_region_top;
+    double family_value_height;
+    double family_value_width;
+    std::span<const FieldChange> main_fields;
+    std::span<const FieldChange> legend_fields;
 };
 
-ViewSpec spec_of(View view) {
-    if (view == View::Product) return {true, 16.669, 6.350, 1.000, 36.302, 3.440, 106.363};
-    return {false, 16.670, 6.085, 0.992, 36.248, 3.704, 106.275};
+constexpr Rename kInvoiceRenames[] = {
+    {"ppImage1", "ppImage2"},
+    {"ppLbFamilia", "ppLBFamiliaNF"},
+    {"ppLbProcedencia", "ppLBProcedenciaNF"},
+    {"ppLbRomaneio", "ppLBRomaneioNF"},
+    {"ppRegionDataAbate", "ppRegionDataAbateNFE"},
+    {"ppLabelDataInicial", "ppLabelDataInicialNFE"},
+    {"ppLabelDataFinal", "ppLabelDataFinalNFE"},
+    {"ppLabel3", "ppLabel65"},
+    {"ppSystemVariable1", "ppSystemVariable4"},
+    {"ppSystemVariable3", "ppSystemVariable2"},
+    {"ppSubReport1", "ppSubReport2"},
+};
+constexpr FieldChange kInvoiceMainFields[] = {
+    {0, {"NUMERO_PEDIDO", "string", 15, 15}},
+    {17, {"PESO", "double", 0, 10}},
+};
+constexpr FieldChange kInvoiceLegendFields[] = {
+    {0, {"QUANTIDADE_TRASEIRO", "double", 0, 0}},
+};
+
+// In the order of view.h's kViews.
+constexpr std::array<ViewLayout, kViews.size()> kViewLayouts = {{
+    {.view = View::Product,
+     .suffix = "",
+     .renames = {},
+     .legend_keep_together = true,
+     .legend_title_height = 16.669,
+     .legend_total_height = 6.350,
+     .date_region_left = 1.000,
+     .date_region_top = 36.302,
+     .family_value_height = 3.440,
+     .family_value_width = 106.363,
+     .main_fields = {},
+     .legend_fields = {}},
+    {.view = View::Invoice,
+     .suffix = "NF",
+     .renames = kInvoiceRenames,
+     .legend_keep_together = false,
+     .legend_title_height = 16.670,
+     .legend_total_height = 6.085,
+     .date_region_left = 0.992,
+     .date_region_top = 36.248,
+     .family_value_height = 3.704,
+     .family_value_width = 106.275,
+     .main_fields = kInvoiceMainFields,
+     .legend_fields = kInvoiceLegendFields},
+}};
+
+constexpr bool in_views_order() {
+    for (std::size_t i = 0; i < kViews.size(); ++i)
+        if (kViewLayouts[i].view != kViews[i].view) return false;
+    return true;
+}
+static_assert(in_views_order(), "kViewLayouts follows kViews");
+
+const ViewLayout& layout_of(View view) { return kViewLayouts[view_index(view)]; }
+
+// The names of a view's components, given by the product view's name.
+struct Names {
+    const ViewLayout& layout;
+    std::string operator()(const char* product) const {
+        for (const Rename& r : layout.renames)
+            if (r.product == product) return r.name;
+        return std::string(product) + layout.suffix;
+    }
+};
+
+// A view's fields: the product view's, with the view's changes.
+std::vector<FieldSpec> changed(std::vector<FieldSpec> fields,
+                               std::span<const FieldChange> changes) {
+    for (const FieldChange& c : changes) fields.at(c.position) = c.field;
+    return fields;
 }
 
 // ---- item makers (a band or a region holds the items) ---------------------------------------
@@ -194,13 +276,13 @@ double centred_top(double height) { return (height - line_height(9)) / 2; }
 
 // ---- the bands ------------------------------------------------------------------------------
 
-void page_header(re::Band& b, const Names& n, const ViewSpec& v, ShippingMapItems& out) {
+void page_header(re::Band& b, const Names& n, const ViewLayout& v, ShippingMapItems& out) {
     b.height = 41.275;
     b.can_grow = true;
     const re::FontSpec bold8 = arial(8, true), plain8 = arial(8);
 
     auto& logo = b.add<re::Image>();
-    logo.name = n("ppImage1", "ppImage2");
+    logo.name = n("ppImage1");
     logo.frame = {0, 1.058, 48.948, 16.404};
     out.logo = &logo;
 
@@ -213,33 +295,32 @@ void page_header(re::Band& b, const Names& n, const ViewSpec& v, ShippingMapItem
     field(b, n("ppDBLinhaProducao"), "LINHA_PRODUCAO", {value_left, 19.579, value_width, 3.440},
           plain8);
     caption_ending_at(b, n("ppLbCaptionFamilia"), "Família:", caption_end, 24.077, bold8, 34);
-    out.family = &label(b, n("ppLbFamilia", "ppLBFamiliaNF"), "",
+    out.family = &label(b, n("ppLbFamilia"), "",
                         {value_left, 24.077, v.family_value_width, v.family_value_height}, plain8);
     caption_ending_at(b, n("ppLbCaptionProcedencia"), "Procedência:", caption_end, 28.575, bold8,
                       34);
-    out.qualification = &label(b, n("ppLbProcedencia", "ppLBProcedenciaNF"), "",
-                               {value_left, 28.575, value_width, 3.440}, plain8);
+    out.qualification =
+        &label(b, n("ppLbProcedencia"), "", {value_left, 28.575, value_width, 3.440}, plain8);
     caption_ending_at(b, n("ppLbCaptionRomaneio"), "Romaneio:", caption_end, 32.808, bold8, 34);
-    out.packing_list = &label(b, n("ppLbRomaneio", "ppLBRomaneioNF"), "",
-                              {value_left, 32.808, value_width, 3.440}, plain8);
+    out.packing_list =
+        &label(b, n("ppLbRomaneio"), "", {value_left, 32.808, value_width, 3.440}, plain8);
 
     // The slaughter-date line, shown only when the run filtered by slaughter date.
     auto& region = b.add<re::Region>();
-    region.name = n("ppRegionDataAbate", "ppRegionDataAbateNFE");
+    region.name = n("ppRegionDataAbate");
     // The same positions inside the region in both views: the items move with it. The region ends
     // where the final date's box ends.
-    const double x0 = spec_of(View::Product).date_region_left;
+    const double x0 = layout_of(View::Product).date_region_left;
     region.frame = {v.date_region_left, v.date_region_top, value_left - x0 + 19.579 + 15.875,
                     3.704};
     caption_ending_at(region, n("ppLbCaptionDataAbate"), "Data do Abate:", caption_end - x0, 0,
                       bold8, caption_end - x0);
-    out.first_date = &label(region, n("ppLabelDataInicial", "ppLabelDataInicialNFE"),
-                            "LabelDataInicial", {value_left - x0, 0, 15.875, 3.440}, plain8);
+    out.first_date = &label(region, n("ppLabelDataInicial"), "LabelDataInicial",
+                            {value_left - x0, 0, 15.875, 3.440}, plain8);
     label(region, n("ppLbA"), "a", {value_left - x0 + 16.404, 0, 2.646, 3.440}, plain8,
           re::Align::Center);
-    out.last_date =
-        &label(region, n("ppLabelDataFinal", "ppLabelDataFinalNFE"), "LabelDataInicial1",
-               {value_left - x0 + 19.579, 0, 15.875, 3.440}, plain8);
+    out.last_date = &label(region, n("ppLabelDataFinal"), "LabelDataInicial1",
+                           {value_left - x0 + 19.579, 0, 15.875, 3.440}, plain8);
     out.date_region = &region;
 
     // The grey "R14" box and the inspection service's text before it.
@@ -412,10 +493,10 @@ void page_footer(re::Band& b, const Names& n, ShippingMapItems& out) {
     caption_ending_at(b, n("ppLbUsuario"), "Usuário:", 65.045, top, plain8, 20);
     field(b, n("ppDBUsuario"), "USUARIO", {65.881, top, 46.038, h}, plain8);
     out.emission_caption =
-        &caption_ending_at(b, n("ppLabel3", "ppLabel65"), "Emissão:", 148.030, top, plain8, 20);
+        &caption_ending_at(b, n("ppLabel3"), "Emissão:", 148.030, top, plain8, 20);
 
     auto& when = b.add<re::SystemVariable>();
-    when.name = n("ppSystemVariable1", "ppSystemVariable4");
+    when.name = n("ppSystemVariable1");
     when.variable = re::SystemVariable::Variable::PrintDateTime;
     when.format = "dd/mm/yyyy hh:mm";
     when.frame = {148.696, top, 25.0, h};
@@ -423,7 +504,7 @@ void page_footer(re::Band& b, const Names& n, ShippingMapItems& out) {
     out.emission_time = &when;
 
     auto& page = b.add<re::SystemVariable>();
-    page.name = n("ppSystemVariable3", "ppSystemVariable2");
+    page.name = n("ppSystemVariable3");
     page.variable = re::SystemVariable::Variable::PageNumber;
     page.frame = {187.590 - 20.0, top, 20.0, h};
     page.style = style(plain8, re::Align::Right);
@@ -463,7 +544,7 @@ re::RectMm cell_text(double left, double width, double top) {
     return {left + 0.529, top, width - 1.058, 3.440};
 }
 
-void legend(re::SubReport& sub, const Names& n, const ViewSpec& v, re::Pipeline& pipeline) {
+void legend(re::SubReport& sub, const Names& n, const ViewLayout& v, re::Pipeline& pipeline) {
     re::ChildReport& child = sub.child;
     child.pipeline = &pipeline;
     const double full = kLegendColumns.back();
@@ -537,7 +618,7 @@ void legend(re::SubReport& sub, const Names& n, const ViewSpec& v, re::Pipeline&
     }
 }
 
-void summary_band(re::Band& b, const Names& n, const ViewSpec& v, re::Pipeline& legend_pipeline,
+void summary_band(re::Band& b, const Names& n, const ViewLayout& v, re::Pipeline& legend_pipeline,
                   ShippingMapItems& out) {
     b.height = 16.933;
     b.can_grow = true;
@@ -546,7 +627,7 @@ void summary_band(re::Band& b, const Names& n, const ViewSpec& v, re::Pipeline& 
                nullptr);
 
     auto& sub = b.add<re::SubReport>();
-    sub.name = n("ppSubReport1", "ppSubReport2");
+    sub.name = n("ppSubReport1");
     sub.frame = {0, 11.906, 197.3, 0};
     sub.keep_together = v.legend_keep_together;
     legend(sub, n, v, legend_pipeline);
@@ -584,13 +665,13 @@ const std::vector<FieldSpec>& main_fields(View view) {
         {"P_DATA_ABATE", "date-time", 0, 34},
         {"RASTREABILIDADE", "string", 17, 17},
     };
-    static const std::vector<FieldSpec> invoice = [] {
-        std::vector<FieldSpec> f = product;
-        f[0] = {"NUMERO_PEDIDO", "string", 15, 15};
-        f[17] = {"PESO", "double", 0, 10};
-        return f;
+    static const std::array<std::vector<FieldSpec>, kViews.size()> views = [] {
+        std::array<std::vector<FieldSpec>, kViews.size()> out;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = changed(product, kViewLayouts[i].main_fields);
+        return out;
     }();
-    return view == View::Product ? product : invoice;
+    return views[view_index(view)];
 }
 
 const std::vector<FieldSpec>& legend_fields(View view) {
@@ -606,12 +687,13 @@ const std::vector<FieldSpec>& legend_fields(View view) {
         {"CLASSIFICACAO_RASTREABILIDADE", "string", 1, 1},
         {"DESCRICAO_DESTINO", "string", 84, 84},
     };
-    static const std::vector<FieldSpec> invoice = [] {
-        std::vector<FieldSpec> f = product;
-        f[0].display_width = 0;
-        return f;
+    static const std::array<std::vector<FieldSpec>, kViews.size()> views = [] {
+        std::array<std::vector<FieldSpec>, kViews.size()> out;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = changed(product, kViewLayouts[i].legend_fields);
+        return out;
     }();
-    return view == View::Product ? product : invoice;
+    return views[view_index(view)];
 }
 
 std::vector<re::Field> engine_fields(const std::vector<FieldSpec>& fields) {
@@ -630,8 +712,8 @@ ShippingMapItems build_shipping_map(re::Report& report, View view, re::Pipeline&
                                     re::Pipeline& legend_pipeline) {
     if (!report.groups.empty() || !report.page_header.items.empty() || !report.detail.items.empty())
         throw std::logic_error("build_shipping_map: the report already has a layout");
-    const Names n{view};
-    const ViewSpec v = spec_of(view);
+    const ViewLayout& v = layout_of(view);
+    const Names n{v};
     ShippingMapItems out;
     out.report = &report;
 

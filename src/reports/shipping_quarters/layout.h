@@ -7,8 +7,8 @@
 // with their headers and totals rows; one detail line per shipped quarter on an eight-column grid;
 // a page footer with the user, the emission date-time and the page number; and a summary with the
 // grand total and the legend by destination. The views differ in their component names, in whether
-// the legend is kept together on one page, and by fractions of a millimetre (layout.cpp's
-// ViewSpec).
+// the legend is kept together on one page, by fractions of a millimetre and in a few fields'
+// declarations: layout.cpp's kViewLayouts holds one entry per view.
 //
 // Lengths are millimetres from the top left of the band (or region) that holds an item. Every item
 // carries the component name the report screen knows it by. The layout reads its two pipelines
