@@ -17,10 +17,13 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "commands.h"
 #include "interruption.h"
+#include "reports/shipping_quarters/output_format.h"
+#include "reports/shipping_quarters/view.h"
 
 namespace {
 
@@ -36,19 +39,41 @@ const char* const kSqlUsage =
     "              [--set NAME=VALUE]... [--explain] [SQLFILE]\n"
     "      executa uma instrução SQL Oracle (de SQLFILE ou da entrada padrão) como a biblioteca a\n"
     "      executaria e imprime as linhas em CSV\n";
+// {views} and {formats}: the words --view and --format take, from the tables that read them.
 const char* const kReportUsage =
     "  shipmap report (--db FILE | --server NAME) --user USER [--company N] [--password-file "
     "FILE]\n"
     "                 --line N (--from DD/MM/YYYY --to DD/MM/YYYY | --no-date-filter) [--family "
     "N]\n"
-    "                 [--qualification N] [--packing-list N] [--view product|invoice]\n"
-    "                 (--out FILE|- [--format pdf|text|csv|xlsx] | --printer NOME [--out FILE|-])\n"
+    "                 [--qualification N] [--packing-list N] [--view {views}]\n"
+    "                 (--out FILE|- [--format {formats}] | --printer NOME [--out FILE|-])\n"
     "                 [--print-time \"YYYY-MM-DD HH:MM:SS\"]\n"
     "      grava o mapeamento de expedição de uma linha de produção sem abrir janela, em FILE ou,\n"
     "      com --out -, na saída padrão: em PDF; com --format text (ou --text), o texto das\n"
     "      páginas; com --format csv ou xlsx, as linhas do relatório como planilha; com\n"
     "      --printer, envia o PDF à impressora NOME (--printer \"\": a impressora padrão do\n"
     "      sistema)\n";
+
+std::string report_usage() {
+    namespace sq = shipmap::reports::shipping_quarters;
+    const auto choices = [](const auto& table, auto word) {
+        std::string out;
+        for (const auto& entry : table) {
+            if (!out.empty()) out += '|';
+            out += word(entry);
+        }
+        return out;
+    };
+    std::string text = kReportUsage;
+    const auto fill = [&text](std::string_view marker, const std::string& value) {
+        text.replace(text.find(marker), marker.size(), value);
+    };
+    fill("{views}", choices(sq::kViews, [](const sq::ViewInfo& v) { return v.word; }));
+    fill("{formats}",
+         choices(sq::output_formats(), [](const sq::OutputFormat& f) { return f.name; }));
+    return text;
+}
+
 const char* const kOptionsNote =
     "--server NAME: uma fonte de dados ODBC (nome ou texto de conexão, como\n"
     "\"Driver=SQLite3;Database=fabrica.db\") ou um arquivo de banco de dados da fábrica\n"
@@ -61,7 +86,7 @@ const char* const kOptionsNote =
     "dele; shipmap --version mostra a versão\n";
 
 std::string usage() {
-    return std::string("uso:\n") + kSampleDbUsage + kSqlUsage + kReportUsage + kOptionsNote;
+    return std::string("uso:\n") + kSampleDbUsage + kSqlUsage + report_usage() + kOptionsNote;
 }
 
 bool asks_help(const shipmap::cli::Args& args) {
@@ -86,8 +111,8 @@ int run(int argc, char** argv) {
         return 0;
     }
     for (const auto& [name, text] :
-         {std::pair{"sample-db", kSampleDbUsage}, std::pair{"sql", kSqlUsage},
-          std::pair{"report", kReportUsage}})
+         {std::pair{"sample-db", std::string(kSampleDbUsage)},
+          std::pair{"sql", std::string(kSqlUsage)}, std::pair{"report", report_usage()}})
         if (command == name && asks_help(args)) {
             std::cout << "uso:\n" << text;
             return 0;

@@ -81,6 +81,15 @@ check "an unknown format is a usage error naming the formats" grep -q 'pdf, text
 check "an unknown view is a usage error" test $? -eq 2
 check "an unknown view is a usage error naming the views" \
     grep -qF -- '--view aceita product ou invoice, não "both"' "$WORK/err.txt"
+# The usage lists the words --view and --format take: the same words their refusals name.
+help=$("$SHIPMAP" report --help)
+for option in view format; do
+  listed=$(grep -oE -- "--$option [a-z|]+\]" <<< "$help" | sed 's/^[^ ]* //; s/\]$//; s/|/ /g')
+  "${R[@]}" --from 30/11/2026 --to 01/12/2026 "--$option" nenhum --out "$WORK/x.pdf" > /dev/null 2> "$WORK/err.txt"
+  refused=$(sed -n "s/.*--$option aceita \(.*\), não .*/\1/p" "$WORK/err.txt" | sed 's/, / /g; s/ ou / /')
+  check "report --help lists the --$option words ($listed) its refusal names ($refused)" \
+      test -n "$listed" -a "$listed" = "$refused"
+done
 "${R[@]}" --from 01/01/2020 --to 02/01/2020 --out "$WORK/none.pdf" > /dev/null 2> "$WORK/err.txt"
 check "no data gives status 2" test $? -eq 2
 check "no data says so as the screen does" grep -qx 'Atenção! Não há dados para serem visualizados com os filtros informados! ' "$WORK/err.txt"
