@@ -154,19 +154,19 @@ ReportOptions parse_report_options(const Args& args) {
         if (login_option(args, i, o))
             continue;
         else if (a == "--line")
-            r.line = static_cast<double>(code(a, value())), line_given = true;
+            r.filters.line = static_cast<double>(code(a, value())), line_given = true;
         else if (a == "--from")
-            r.from = QString::fromStdString(value()), from_given = true;
+            r.filters.first_date = QString::fromStdString(value()), from_given = true;
         else if (a == "--to")
-            r.to = QString::fromStdString(value()), to_given = true;
+            r.filters.last_date = QString::fromStdString(value()), to_given = true;
         else if (a == "--no-date-filter")
             no_date_filter = true;
         else if (a == "--family")
-            r.family = code(a, value());
+            r.filters.family = static_cast<double>(code(a, value()));
         else if (a == "--qualification")
-            r.qualification = code(a, value());
+            r.filters.qualification = static_cast<double>(code(a, value()));
         else if (a == "--packing-list")
-            r.packing_list = code(a, value());
+            r.filters.packing_list = static_cast<double>(code(a, value()));
         else if (a == "--view") {
             const std::string& v = value();
             const sq::ViewInfo* named = sq::view_named(v);
@@ -176,7 +176,7 @@ ReportOptions parse_report_options(const Args& args) {
                 throw std::invalid_argument("--view aceita " + core::alternatives(words) +
                                             ", não \"" + v + "\"");
             }
-            r.view = named->view;
+            r.filters.view = named->view;
         } else if (a == "--out") {
             const std::string& v = value();
             // "-" is standard output, written in place as any device is.
@@ -217,11 +217,11 @@ ReportOptions parse_report_options(const Args& args) {
     if (no_date_filter) {
         if (from_given || to_given)
             throw std::invalid_argument("--no-date-filter não aceita --from nem --to");
-        r.date_filter = false;
+        r.filters.by_date = false;
     } else if (!from_given || !to_given) {
         throw std::invalid_argument("informe --from e --to, ou --no-date-filter");
     } else {
-        for (const QString& day : {r.from, r.to})
+        for (const QString& day : {r.filters.first_date, r.filters.last_date})
             if (!QDate::fromString(day, "dd/MM/yyyy").isValid())
                 throw std::invalid_argument(
                     "a data do abate é um dia no formato DD/MM/AAAA, não \"" + day.toStdString() +

@@ -78,10 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool spreadsheet = r.format == Format::Csv || r.format == Format::Xlsx;
         if (!login_given(o) || (r.out.isEmpty() && !r.printer) ||
             (spreadsheet && r.out.isEmpty()) || (r.printer && r.format != Format::Pdf) ||
-            r.line < 0 || r.family < 0 || r.qualification < 0 || r.packing_list < 0)
+            r.filters.line < 0 || r.filters.family < 0 || r.filters.qualification < 0 ||
+            r.filters.packing_list < 0)
             std::abort();
-        if (r.date_filter && (!QDate::fromString(r.from, "dd/MM/yyyy").isValid() ||
-                              !QDate::fromString(r.to, "dd/MM/yyyy").isValid()))
+        if (r.filters.by_date &&
+            (!QDate::fromString(r.filters.first_date, "dd/MM/yyyy").isValid() ||
+             !QDate::fromString(r.filters.last_date, "dd/MM/yyyy").isValid()))
             std::abort();
     });
     return 0;

@@ -24,9 +24,9 @@ inline int report_in_library(const std::string& plant, const std::string& passwo
                                      "\nDEFAULT COMPANY=1";
         host::DBSyncXE(settings.c_str());
         reports::shipping_quarters::BatchRequest request;
-        request.line = 1;
-        request.from = "29/11/2026";
-        request.to = "01/12/2026";
+        request.filters.line = 1;
+        request.filters.first_date = "29/11/2026";
+        request.filters.last_date = "01/12/2026";
         request.out = pdf;
         reports::shipping_quarters::BatchStats stats;
         if (reports::shipping_quarters::run_batch(*host::context(), request, &stats) !=

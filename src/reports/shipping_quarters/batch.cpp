@@ -30,16 +30,7 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
     ShippingMapRun run(session.connection(), &session.second_connection());
     run.load_lists();
 
-    ShippingMapRequest asked;
-    asked.line = request.line;
-    asked.family = static_cast<double>(request.family);
-    asked.qualification = static_cast<double>(request.qualification);
-    asked.packing_list = static_cast<double>(request.packing_list);
-    asked.by_date = request.date_filter;
-    asked.first_date = request.from;
-    asked.last_date = request.to;
-    asked.view = request.view;
-    auto checked = run.filter_for(asked);
+    auto checked = run.filter_for(request.filters);
     if (auto* refusal = std::get_if<ShippingMapRefusal>(&checked)) {
         BatchOutcome o;
         o.refusal = std::move(*refusal);
@@ -50,10 +41,10 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
     BatchOutcome outcome;
     if ((outcome.refusal = run.prepare(filter))) return outcome;
     prepared = filter;
-    ShippingMapPrint print(run, request.view);
+    ShippingMapPrint print(run, request.filters.view);
     print.show_dates();
     // The rows keep arriving while the pages are written.
-    const db::TableFeed& arriving = run.rows_arriving(request.view);
+    const db::TableFeed& arriving = run.rows_arriving(request.filters.view);
     const auto rows = [&arriving] { return static_cast<int>(arriving.rows_read()); };
     if (request.progress) request.progress(rows(), 0);
     int pages = 0;
@@ -71,7 +62,7 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
     };
     const OutputFormat& format = output_format(request.format);
     if (format.rows) {
-        export_view(run, request.view, *format.rows, request.out, asking(request, "row"));
+        export_view(run, request.filters.view, *format.rows, request.out, asking(request, "row"));
     } else if (request.format == BatchRequest::Format::Text) {
         written(reportengine::write_text_dump(print.report, request.out, options));
     } else {
@@ -100,7 +91,7 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
         }
     }
     outcome.result = BatchResult::Written;
-    run.finish_rows(request.view);
+    run.finish_rows(request.filters.view);
     outcome.stats = {print.report.pipeline->row_count(), pages};
     return outcome;
 }

@@ -22,13 +22,9 @@
 namespace shipmap::reports::shipping_quarters {
 
 struct BatchRequest {
-    double line = 0;          // the production line's key
-    bool date_filter = true;  // filter by slaughter date
-    QString from, to;         // the slaughter dates as typed, dd/mm/yyyy (with the filter on)
-    long long family = 0;     // 0: every family
-    long long qualification = 0;
-    long long packing_list = 0;
-    View view = View::Product;
+    // The line, the filters and the view, by codes and date texts: checked as the screen checks
+    // its fields.
+    ShippingMapRequest filters;
     QString out;  // the file written, replaced only once complete; may be empty to print
     // PDF; the engine's text dump of the pages; or the rows as a spreadsheet (CSV, XLSX).
     using Format = OutputFormatId;

@@ -138,10 +138,10 @@ class PrintedMap : public ::testing::Test {
     }
     static BatchRequest request(View view, bool text, const QString& out) {
         BatchRequest r;
-        r.line = 1;
-        r.from = "29/11/2026";
-        r.to = "01/12/2026";
-        r.view = view;
+        r.filters.line = 1;
+        r.filters.first_date = "29/11/2026";
+        r.filters.last_date = "01/12/2026";
+        r.filters.view = view;
         r.format = text ? BatchRequest::Format::Text : BatchRequest::Format::Pdf;
         r.out = out;
         r.print_time = kPrintTime;
@@ -174,7 +174,7 @@ TEST_F(PrintedMap, TextDumpsMatchTheGoldenFiles) {
             const char* name = view == View::Product ? "product" : "invoice";
             const QString out = out_file(name);
             BatchRequest r = request(view, true, out);
-            r.from = "30/11/2026";
+            r.filters.first_date = "30/11/2026";
             ASSERT_EQ(run_batch(*host::context(), r), BatchResult::Written)
                 << name << " through " << server;
             const QString printed = read_all(out);
@@ -356,20 +356,25 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"no data", [](BatchRequest& r) { r.from = r.to = "01/01/2020"; },
+        {"no data",
+         [](BatchRequest& r) { r.filters.first_date = r.filters.last_date = "01/01/2020"; },
          "Atenção! Não há dados para serem visualizados com os filtros informados! "},
-        {"unknown family", [](BatchRequest& r) { r.family = 999; },
+        {"unknown family", [](BatchRequest& r) { r.filters.family = 999; },
          "Família de Rendimento não encontrada no Sistema!"},
-        {"unknown qualification", [](BatchRequest& r) { r.qualification = 999; },
+        {"unknown qualification", [](BatchRequest& r) { r.filters.qualification = 999; },
          "Habilitação não encontrada!"},
-        {"no dates and no packing list", [](BatchRequest& r) { r.date_filter = false; },
+        {"no dates and no packing list", [](BatchRequest& r) { r.filters.by_date = false; },
          "Atenção! Desativando filtro Data do Abate, obrigatório informar Romaneio! "},
-        {"unknown line", [](BatchRequest& r) { r.line = 99; },
+        {"unknown line", [](BatchRequest& r) { r.filters.line = 99; },
          "Linha de Produção 99 não encontrada!"},
-        {"a slaughter date that is no date", [](BatchRequest& r) { r.from = "31/02/2026"; },
+        {"a slaughter date that is no date",
+         [](BatchRequest& r) { r.filters.first_date = "31/02/2026"; },
          "Data inicial do abate: '31/02/2026' não é uma data válida. Informe a data no formato "
          "DD/MM/AAAA."},
-        {"the period reversed", [](BatchRequest& r) { r.from = "01/12/2026", r.to = "29/11/2026"; },
+        {"the period reversed",
+         [](BatchRequest& r) {
+             r.filters.first_date = "01/12/2026", r.filters.last_date = "29/11/2026";
+         },
          "O período do abate termina antes de começar: a data final (29/11/2026) é anterior à "
          "data inicial (01/12/2026). Informe uma data final igual ou posterior à inicial."},
     };
@@ -386,9 +391,9 @@ TEST_F(PrintedMap, RefusedRunsSayWhyAndWriteNothing) {
     // Without the date filter a packing list is enough; the header has no slaughter-date line
     // and shows the packing list's number.
     BatchRequest by_list = request(View::Invoice, true, out_file("list.txt"));
-    by_list.date_filter = false;
-    by_list.from = by_list.to = "";
-    by_list.packing_list = packing_list.as_int();
+    by_list.filters.by_date = false;
+    by_list.filters.first_date = by_list.filters.last_date = "";
+    by_list.filters.packing_list = packing_list.as_int();
     recorder.shown.clear();
     ASSERT_EQ(run_batch(*host::context(), by_list), BatchResult::Written);
     const QString dump = read_all(by_list.out);
@@ -562,10 +567,10 @@ TEST_F(ScreenRuns, TheScreenAndTheBatchRunPrintTheSamePages) {
         for (const re::Page& p : pages) on_screen += re::dump_page(p);
 
         BatchRequest r = request(c.view, true, out_file("agree.txt"));
-        r.family = c.family;
-        r.qualification = c.qualification;
-        r.packing_list = c.packing_list;
-        r.date_filter = c.by_date;
+        r.filters.family = c.family;
+        r.filters.qualification = c.qualification;
+        r.filters.packing_list = c.packing_list;
+        r.filters.by_date = c.by_date;
         ASSERT_EQ(run_batch(*host::context(), r), BatchResult::Written) << c.name;
         EXPECT_EQ(read_all(r.out).toStdString(), on_screen.toStdString()) << c.name;
     }
