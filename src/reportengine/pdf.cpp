@@ -110,13 +110,8 @@ class PdfDocument : public PageDevice {
 PdfResult write_pdf(Report& report, const QString& path, const PdfOptions& options) {
     PdfDocument doc(path, options, report.page.paper_width, report.page.paper_height,
                     options.title.isEmpty() ? report.page.document_name : options.title);
-    PageRunOptions run;
-    run.print_time = options.deterministic
-                         ? std::optional(core::make_datetime({2000, 1, 1, 0, 0, 0}))
-                         : options.print_time;
-    run.first_page = options.first_page;
-    run.last_page = options.last_page;
-    run.progress = options.progress;
+    PageRunOptions run = options;
+    if (options.deterministic) run.print_time = core::make_datetime({2000, 1, 1, 0, 0, 0});
     return run_into(report, doc, run);
 }
 

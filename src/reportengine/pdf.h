@@ -22,26 +22,19 @@ enum class PdfBackend {
     Painter,
 };
 
-struct PdfOptions {
+// The run's print time, page range and progress are those of any device (PageRunOptions). For
+// the PDF, the progress counts the pages handed to the writer: the last few may still be on their
+// way to the file. The Painter backend writes "…" for a page count.
+struct PdfOptions : PageRunOptions {
     PdfBackend backend = PdfBackend::Native;
     // Byte-identical output for the same pages: a fixed creation date (2000-01-01), and the
-    // PrintDateTime variables show that date too. With the Painter backend the object order is
-    // stable only while the process's hash seed is fixed (QT_HASH_SEED=0, as the tests run).
+    // PrintDateTime variables show that date too, whatever print_time says. With the Painter
+    // backend the object order is stable only while the process's hash seed is fixed
+    // (QT_HASH_SEED=0, as the tests run).
     bool deterministic = false;
-    // The date-time the PrintDateTime variables show; the clock at the start of the run when not
-    // given (deterministic output overrides it).
-    std::optional<core::DateTime> print_time;
     QString title;  // empty: the report's document name
     QString creator = QStringLiteral("shipmap");
     int resolution = 1200;  // Painter backend: device units per inch of the page content
-    // Only pages first_page to last_page (1-based; 0: to the end) are written; the others are
-    // still laid out, so that page numbers and totals stay those of the whole report. A range
-    // without any page of the report is an error.
-    int first_page = 1, last_page = 0;
-    // Called after each page laid out with the pages written so far (the last few may still be on
-    // their way to the file; pages outside the range call it too, with the same count); returning
-    // false cancels the run. The Painter backend writes "…" for a page count.
-    std::function<bool(int pages_written)> progress;
 };
 
 using PdfResult = PageRunResult;
