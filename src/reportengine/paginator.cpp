@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "reportengine/page_breaker.h"
+#include "page_breaker.h"
 #include "reportengine/text_measure.h"
-#include "reportengine/text_metrics.h"
+#include "text_metrics.h"
 
 namespace shipmap::reportengine {
 namespace {
