@@ -12,8 +12,8 @@
 #include "core/system_error.h"
 #include "core/text.h"
 #include "db/error.h"
-#include "host/globals.h"
-#include "host/library_state.h"
+#include "globals.h"
+#include "library_state.h"
 #include "shipmap.h"
 
 namespace shipmap::host {

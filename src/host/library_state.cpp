@@ -1,4 +1,4 @@
-#include "host/library_state.h"
+#include "library_state.h"
 
 #include <sys/mman.h>
 
@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "db/error.h"
 #include "db/odbc/odbc_driver.h"
-#include "host/globals.h"
+#include "globals.h"
 #include "host/settings_text.h"
 #include "plantdb/plant_driver.h"
 #include "reportengine/fonts.h"

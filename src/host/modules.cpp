@@ -1,5 +1,5 @@
-#include "host/library_state.h"
 #include "json_mapping/UMapeamentoDadosParaJSON.h"
+#include "library_state.h"
 
 namespace shipmap::host {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/system_error.h"
-#include "reportengine/font_match.h"
+#include "font_match.h"
 
 namespace shipmap::reportengine {
 

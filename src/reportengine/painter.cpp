@@ -3,7 +3,7 @@
 #include <QPaintDevice>
 #include <cmath>
 
-#include "reportengine/text_metrics.h"
+#include "text_metrics.h"
 
 namespace shipmap::reportengine {
 

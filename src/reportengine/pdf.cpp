@@ -11,10 +11,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "pdf_native.h"
 #include "reportengine/output_file.h"
 #include "reportengine/page_output.h"
 #include "reportengine/painter.h"
-#include "reportengine/pdf_native.h"
 
 namespace shipmap::reportengine {
 namespace {

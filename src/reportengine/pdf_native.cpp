@@ -1,4 +1,4 @@
-#include "reportengine/pdf_native.h"
+#include "pdf_native.h"
 
 #include <hb-ot.h>
 #include <hb-subset.h>
@@ -18,7 +18,7 @@
 #include <system_error>
 #include <thread>
 
-#include "reportengine/font_match.h"
+#include "font_match.h"
 #include "reportengine/layout.h"
 
 namespace shipmap::reportengine::detail {

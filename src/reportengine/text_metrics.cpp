@@ -1,4 +1,4 @@
-#include "reportengine/text_metrics.h"
+#include "text_metrics.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "search/search_parts.h"
+#include "search_parts.h"
 #include "ui/messages.h"
 #include "ui/screen_fit.h"
 

@@ -19,7 +19,7 @@
 #include <stdexcept>
 
 #include "db/error.h"
-#include "search/search_parts.h"
+#include "search_parts.h"
 #include "ui/messages.h"
 #include "ui/screen_fit.h"
 

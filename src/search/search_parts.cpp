@@ -1,4 +1,4 @@
-#include "search/search_parts.h"
+#include "search_parts.h"
 
 #include <QAction>
 #include <QApplication>

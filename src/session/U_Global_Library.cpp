@@ -7,10 +7,10 @@
 #include "core/datetime.h"
 #include "core/format_settings.h"
 #include "core/text.h"
+#include "daily_log.h"
 #include "db/query.h"
 #include "db/text_cells.h"
 #include "session/connection_setup.h"
-#include "session/daily_log.h"
 
 namespace shipmap::session {
 

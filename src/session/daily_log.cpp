@@ -1,4 +1,4 @@
-#include "session/daily_log.h"
+#include "daily_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

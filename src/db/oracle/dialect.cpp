@@ -1,4 +1,4 @@
-#include "db/oracle/dialect.h"
+#include "dialect.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "db/oracle/formats.h"
+#include "formats.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "db/oracle/generate.h"
+#include "generate.h"
 
 #include <string_view>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "db/oracle/syntax.h"
-#include "db/oracle/target.h"
+#include "syntax.h"
+#include "target.h"
 
 namespace shipmap::db::oracle::detail {
 

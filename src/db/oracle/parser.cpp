@@ -3,7 +3,7 @@
 #include <cctype>
 #include <iterator>
 
-#include "db/oracle/syntax.h"
+#include "syntax.h"
 
 namespace shipmap::db::oracle::detail {
 

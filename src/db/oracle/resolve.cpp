@@ -1,10 +1,10 @@
-#include "db/oracle/resolve.h"
+#include "resolve.h"
 
 #include <cctype>
 #include <string>
 
-#include "db/oracle/dialect.h"
-#include "db/oracle/formats.h"
+#include "dialect.h"
+#include "formats.h"
 
 namespace shipmap::db::oracle::detail {
 

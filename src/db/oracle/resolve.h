@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/oracle/syntax.h"
+#include "syntax.h"
 
 namespace shipmap::db::oracle::detail {
 

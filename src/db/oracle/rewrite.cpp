@@ -1,11 +1,11 @@
-#include "db/oracle/rewrite.h"
+#include "rewrite.h"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 
-#include "db/oracle/dialect.h"
-#include "db/oracle/formats.h"
+#include "dialect.h"
+#include "formats.h"
 
 namespace shipmap::db::oracle::detail {
 

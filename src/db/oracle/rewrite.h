@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "db/oracle/syntax.h"
+#include "syntax.h"
 
 namespace shipmap::db::oracle::detail {
 

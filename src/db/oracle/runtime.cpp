@@ -26,8 +26,8 @@
 #include <system_error>
 #include <vector>
 
-#include "db/oracle/formats.h"
 #include "db/oracle/translate.h"
+#include "formats.h"
 
 namespace shipmap::db::oracle {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/oracle/dialect.h"
+#include "dialect.h"
 
 namespace shipmap::db::oracle::detail {
 

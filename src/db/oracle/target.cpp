@@ -1,4 +1,4 @@
-#include "db/oracle/target.h"
+#include "target.h"
 
 #include <sqlite3.h>
 

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "db/oracle/dialect.h"
-#include "db/oracle/syntax.h"
 #include "db/oracle/translate.h"
+#include "dialect.h"
+#include "syntax.h"
 
 namespace shipmap::db::oracle::detail {
 

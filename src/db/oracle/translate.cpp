@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "db/oracle/generate.h"
-#include "db/oracle/resolve.h"
-#include "db/oracle/rewrite.h"
-#include "db/oracle/syntax.h"
-#include "db/oracle/target.h"
+#include "generate.h"
+#include "resolve.h"
+#include "rewrite.h"
+#include "syntax.h"
+#include "target.h"
 
 namespace shipmap::db::oracle {
 
