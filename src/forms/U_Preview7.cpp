@@ -21,12 +21,14 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
 #include "core/format_settings.h"
 #include "reportengine/cancelled.h"
 #include "reportengine/format.h"
+#include "reportengine/table_export.h"
 #include "ui/messages.h"
 #include "ui/screen_fit.h"
 #include "ui/shortcuts.h"
@@ -559,9 +561,12 @@ void TCF_Preview7::SpeedButton2Click(QObject*) { close(); }
 void TCF_Preview7::Imprime1Click(QObject*) { B_Imprime->Click(); }
 void TCF_Preview7::B_ExportaClick(QObject*) {
     if (!Exporter) return;
-    const QString xlsx = QString::fromUtf8("Planilha do Excel (*.xlsx)");
-    const QString csv = QString::fromUtf8("Arquivo CSV (*.csv)");
-    QString chosen = xlsx;
+    // The dialog's filters, one per export format, the first chosen.
+    QStringList filters;
+    for (const reportengine::ExportFormatInfo& f : reportengine::export_formats())
+        filters << QString::fromUtf8("%1 (*.%2)")
+                       .arg(QString::fromUtf8(f.dialog_name), QLatin1String(f.suffix));
+    QString chosen = filters.front();
     // The folder of the last export while it exists, else the user's documents folder, else the
     // home folder.
     static QString last_folder;
@@ -571,13 +576,16 @@ void TCF_Preview7::B_ExportaClick(QObject*) {
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     QString path = QFileDialog::getSaveFileName(
         this, QString::fromUtf8("Exportar as linhas do relatório"),
-        QDir(folder).filePath(ExportName + ".xlsx"), xlsx + ";;" + csv, &chosen);
+        QDir(folder).filePath(ExportName + "." + reportengine::export_formats().front().suffix),
+        filters.join(";;"), &chosen);
     if (path.isEmpty()) return;
     last_folder = QFileInfo(path).absolutePath();
     // A name without a known suffix takes the type chosen in the dialog.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != "xlsx" && suffix != "csv") {
-        path += chosen == csv ? ".csv" : ".xlsx";
+    if (!reportengine::export_format_of(path)) {
+        const qsizetype picked = std::max<qsizetype>(0, filters.indexOf(chosen));
+        path +=
+            QLatin1Char('.') +
+            QLatin1String(reportengine::export_formats()[static_cast<std::size_t>(picked)].suffix);
         // The dialog asked about the name typed, not about this one.
         if (QFileInfo::exists(path) &&
             QMessageBox::question(

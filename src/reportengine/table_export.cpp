@@ -533,10 +533,18 @@ int write_xlsx(const std::vector<ExportTable>& tables, const QString& path,
 
 }  // namespace
 
+std::span<const ExportFormatInfo> export_formats() {
+    static constexpr ExportFormatInfo kFormats[] = {
+        {ExportFormat::Xlsx, "xlsx", "Planilha do Excel"},
+        {ExportFormat::Csv, "csv", "Arquivo CSV"},
+    };
+    return kFormats;
+}
+
 std::optional<ExportFormat> export_format_of(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "csv") return ExportFormat::Csv;
-    if (suffix == "xlsx") return ExportFormat::Xlsx;
+    for (const ExportFormatInfo& f : export_formats())
+        if (suffix == QLatin1String(f.suffix)) return f.format;
     return std::nullopt;
 }
 

@@ -20,6 +20,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,17 @@
 namespace shipmap::reportengine {
 
 enum class ExportFormat { Csv, Xlsx };
+
+// A spreadsheet format as a user meets it: the file name's suffix and the save dialog's name of it
+// (UTF-8, Portuguese).
+struct ExportFormatInfo {
+    ExportFormat format;
+    const char* suffix;  // without the dot, lower case
+    const char* dialog_name;
+};
+
+// Every format, the one a save dialog offers first at the front.
+std::span<const ExportFormatInfo> export_formats();
 
 struct ExportColumn {
     enum class Kind { Text, Number, DateTime };
