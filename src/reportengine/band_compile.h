@@ -1,5 +1,5 @@
 #pragma once
-// Private to reportengine: the first job of a run (see paginator.h): a report's layout resolved
+// Private to reportengine: the first job of a run (see paginator.cpp): a report's layout resolved
 // once, at start(), into what laying it out reads on every band. Each item gets the pipeline and
 // field it prints, each calculated total a slot among the run's running totals, each band whether
 // its texts may grow and whether its rules may merge with the next placement's, and each child

@@ -1,5 +1,5 @@
 #pragma once
-// Private to reportengine: the third job of a run (see paginator.h): a band placed on a page
+// Private to reportengine: the third job of a run (see paginator.cpp): a band placed on a page
 // turned into the page's primitives (texts, rules, boxes, pictures), drawn with the report's fonts.
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-// Private to reportengine: the second job of a run (see paginator.h): what an item prints for the
+// Private to reportengine: the second job of a run (see paginator.cpp): what an item prints for the
 // pipelines' current records, and how tall a band is once its word-wrapped texts have grown.
 // Heights come from a TextMeasure alone, so that a run that only computes page breaks touches no
 // font; drawing (band_emit.h) uses the report's fonts.

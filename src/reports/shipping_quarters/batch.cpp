@@ -67,8 +67,7 @@ BatchOutcome run_unlogged(session::Context& session, const BatchRequest& request
         written(reportengine::write_text_dump(print.report, request.out, options));
     } else {
         reportengine::PdfOptions pdf;
-        pdf.print_time = options.print_time;
-        pdf.progress = options.progress;
+        static_cast<reportengine::PageRunOptions&>(pdf) = options;  // what every device takes
         const auto write = [&](const QString& path) {
             written(reportengine::write_pdf(print.report, path, pdf));
         };
