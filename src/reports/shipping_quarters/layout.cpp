@@ -142,11 +142,17 @@ struct Names {
     }
 };
 
-// A view's fields: the product view's, with the view's changes.
-std::vector<FieldSpec> changed(std::vector<FieldSpec> fields,
-                               std::span<const FieldChange> changes) {
-    for (const FieldChange& c : changes) fields.at(c.position) = c.field;
-    return fields;
+using ViewFields = std::array<std::vector<FieldSpec>, kViews.size()>;
+
+// Each view's fields: the product view's, with the changes its entry lists in `changes`.
+ViewFields fields_by_view(const std::vector<FieldSpec>& product,
+                          std::span<const FieldChange> ViewLayout::*changes) {
+    ViewFields out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = product;
+        for (const FieldChange& c : kViewLayouts[i].*changes) out[i].at(c.position) = c.field;
+    }
+    return out;
 }
 
 // ---- item makers (a band or a region holds the items) ---------------------------------------
@@ -665,12 +671,7 @@ const std::vector<FieldSpec>& main_fields(View view) {
         {"P_DATA_ABATE", "date-time", 0, 34},
         {"RASTREABILIDADE", "string", 17, 17},
     };
-    static const std::array<std::vector<FieldSpec>, kViews.size()> views = [] {
-        std::array<std::vector<FieldSpec>, kViews.size()> out;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = changed(product, kViewLayouts[i].main_fields);
-        return out;
-    }();
+    static const ViewFields views = fields_by_view(product, &ViewLayout::main_fields);
     return views[view_index(view)];
 }
 
@@ -687,12 +688,7 @@ const std::vector<FieldSpec>& legend_fields(View view) {
         {"CLASSIFICACAO_RASTREABILIDADE", "string", 1, 1},
         {"DESCRICAO_DESTINO", "string", 84, 84},
     };
-    static const std::array<std::vector<FieldSpec>, kViews.size()> views = [] {
-        std::array<std::vector<FieldSpec>, kViews.size()> out;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = changed(product, kViewLayouts[i].legend_fields);
-        return out;
-    }();
+    static const ViewFields views = fields_by_view(product, &ViewLayout::legend_fields);
     return views[view_index(view)];
 }
 
